@@ -1,0 +1,70 @@
+// Shared entry point of every test executable: gives the run a private home
+// folder (nothing a test does may reach the real user's settings), brings up the
+// framework's message manager and runs the tests.
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
+namespace
+{
+    std::string makeTemporaryHome()
+    {
+        char pattern[] = "/tmp/pulsewright-test-home-XXXXXX";
+        if (auto* made = ::mkdtemp (pattern))
+            return made;
+        return "/tmp";
+    }
+
+   #if JUCE_LINUX
+    // Under a bare X server an unhandled protocol error would end the process.
+    // The framework loads the X library at run time, so the handler is set
+    // through the same shared object rather than by linking it.
+    int ignoreXErrors (void*, void*) { return 0; }
+
+    void installQuietXErrorHandler()
+    {
+        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        {
+            using Handler = int (*) (void*, void*);
+            using SetHandler = Handler (*) (Handler);
+            if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+                set (ignoreXErrors);
+        }
+    }
+   #endif
+}
+
+int main (int argc, char** argv)
+{
+    const auto home = makeTemporaryHome();
+    ::setenv ("HOME", home.c_str(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+
+   #if JUCE_LINUX
+    installQuietXErrorHandler();
+   #endif
+
+    ::testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        result = RUN_ALL_TESTS();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        juce::DeletedAtShutdown::deleteAll();
+    }
+
+    if (::getenv ("PULSEWRIGHT_KEEP_TEST_HOME") == nullptr)
+        juce::File (home).deleteRecursively();
+
+    return result;
+}

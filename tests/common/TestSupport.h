@@ -1,0 +1,16 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace testsupport
+{
+    // The temporary folder that stands in for the user's home during a test run.
+    juce::File getTestHome();
+
+    // Where tests may write pictures for a reviewer (PULSEWRIGHT_TEST_IMAGES), or an
+    // invalid file when no one asked for them.
+    juce::File getImageOutputFolder();
+
+    // Writes the image as PNG into the image folder when one was asked for.
+    void saveImageIfRequested (const juce::Image& image, const juce::String& name);
+}
