@@ -1,0 +1,362 @@
+// Benchmarks of the whole document: block processing as the standalone's clock
+// thread drives it, allocations on that path, rendering of an edited track, and
+// saving and loading.
+
+#include "DocumentBench.h"
+
+#include "AllocationCounter.h"
+#include "FigureTable.h"
+#include "HeavyDocument.h"
+
+#include "model/Pattern.h"
+#include "model/Song.h"
+#include "model/TempelloDocument.h"
+#include "model/Track.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace documentbench
+{
+    namespace
+    {
+        juce::File scratch;
+        std::unique_ptr<TempelloDocument> document;
+    }
+
+    void setScratchFolder (const juce::File& folder) { scratch = folder; }
+
+    TempelloDocument& heavyDocument()
+    {
+        if (document == nullptr)
+        {
+            document = std::make_unique<TempelloDocument> (false);
+            heavydoc::fill (*document);
+        }
+
+        return *document;
+    }
+
+    void releaseHeavyDocument()
+    {
+        document.reset();
+    }
+
+    juce::File heavyFilePath()
+    {
+        return scratch.getChildFile ("heavy.sng");
+    }
+
+    juce::File heavyFile()
+    {
+        // The scratch folder is private to this run: a file there is ours.
+        const auto file = heavyFilePath();
+
+        if (! file.existsAsFile() && ! heavyDocument().saveToFile (file.getFullPathName(), true))
+            return {};
+
+        return file;
+    }
+}
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr double sampleRate = 48000.0;
+
+    // The standalone clock thread's advance of the transport: a compensated sum,
+    // so tens of thousands of small steps do not drift.
+    void addToPosition (PlayHead& head, double x) noexcept
+    {
+        const auto s = head.ppqPosition + x;
+
+        if (std::abs (x) > std::abs (head.ppqPosition))
+            head.ppqCompensation += (x - s) + head.ppqPosition;
+        else
+            head.ppqCompensation += (head.ppqPosition - s) + x;
+
+        head.ppqPosition = s;
+    }
+
+    double percentile (std::vector<double> values, double p)
+    {
+        if (values.empty())
+            return 0.0;
+
+        std::sort (values.begin(), values.end());
+        const auto rank = (size_t) std::ceil (p * (double) values.size());
+        return values[std::min (values.size() - 1, rank > 0 ? rank - 1 : 0)];
+    }
+
+    struct AllocationTotals
+    {
+        std::uint64_t allocations = 0;
+        std::uint64_t bytes = 0;
+        std::uint64_t blocks = 0;
+        int runs = 0;
+    };
+
+    AllocationTotals allocationTotals;
+
+    void publishAllocations()
+    {
+        Figure f;
+        f.name = "Heap allocations in steady playback (" + juce::String ((juce::int64) allocationTotals.blocks)
+                 + " blocks, " + juce::String (allocationTotals.runs) + " runs)";
+        f.budget = "0";
+        f.measured = juce::String ((juce::int64) allocationTotals.allocations);
+
+        if (allocationTotals.allocations > 0)
+            f.measured << " (" << FigureTable::formatBytes ((double) allocationTotals.bytes) << ")";
+
+        f.ratio = "-";
+        f.target = "0";
+        f.verdict = allocationTotals.allocations == 0 ? Figure::Verdict::met : Figure::Verdict::missed;
+        FigureTable::get().set (figurekeys::realtimeAllocations, f);
+    }
+
+    //==========================================================================
+    // One steady playback run: the document plays from the start for a whole
+    // pattern length to warm up (pending list, output buffers and caches reach
+    // their working size), then every block is timed on its own. Allocations are
+    // counted on this thread around each timed block call.
+    void blockCost (benchmark::State& state, bool patternMode, int blockSize, int medianKey, int p999Key,
+                    double p999TargetShare)
+    {
+        auto& doc = documentbench::heavyDocument();
+        heavydoc::connectFakeOutputs (doc);
+
+        {
+            const std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+            doc.patternMode = patternMode;
+            doc.selectedPattern = doc.patterns.front();
+        }
+
+        doc.prepareToPlay (sampleRate, blockSize);
+        doc.on.store (true);
+        doc.recording.store (false);
+        doc.flushHandshake.store (0);
+        doc.ppqPosition = 0.0;
+        doc.ppqCompensation = 0.0;
+        doc.transportState.store (1);
+
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer input;
+        std::vector<MidiBufferWrapper> outputs;
+        outputs.reserve (16);
+
+        const auto beatsPerBlock = (double) blockSize / sampleRate * doc.bpm.load() / 60.0;
+        const auto warmUpBlocks = (int) std::ceil ((double) heavydoc::beatsPerPattern / beatsPerBlock);
+
+        for (int i = 0; i < warmUpBlocks; ++i)
+        {
+            doc.processBlock (audio, input, outputs);
+            addToPosition (doc, beatsPerBlock);
+        }
+
+        std::vector<double> times;
+        times.reserve ((size_t) state.max_iterations);
+
+        std::uint64_t messages = 0;
+        size_t mostPending = 0;
+        const auto before = alloccount::get();
+
+        for (auto _ : state)
+        {
+            Clock::time_point start, end;
+
+            {
+                const alloccount::ScopedCounting counting;
+                start = Clock::now();
+                doc.processBlock (audio, input, outputs);
+                end = Clock::now();
+            }
+
+            const auto seconds = std::chrono::duration<double> (end - start).count();
+            state.SetIterationTime (seconds);
+            times.push_back (seconds);
+
+            for (const auto& wrapper : outputs)
+                messages += (std::uint64_t) wrapper.buffer.getNumEvents();
+
+            mostPending = std::max (mostPending, doc.reservedEvents.size());
+            addToPosition (doc, beatsPerBlock);
+        }
+
+        doc.transportState.store (0);
+
+        const auto after = alloccount::get();
+        const auto blockSeconds = (double) blockSize / sampleRate;
+        const auto median = percentile (times, 0.5);
+        const auto p999 = percentile (times, 0.999);
+        const auto worst = times.empty() ? 0.0 : *std::max_element (times.begin(), times.end());
+
+        state.counters["median_us"] = median * 1.0e6;
+        state.counters["p99.9_us"] = p999 * 1.0e6;
+        state.counters["max_us"] = worst * 1.0e6;
+        state.counters["msgs/block"] = times.empty() ? 0.0 : (double) messages / (double) times.size();
+        state.counters["max_pending"] = (double) mostPending;
+        state.counters["allocs"] = (double) (after.allocations - before.allocations);
+
+        const juce::String what = juce::String ("Block ") + juce::String (blockSize) + " @ 48 kHz, "
+                                  + (patternMode ? "pattern" : "song") + " mode, ";
+
+        // The median target is set against the 512-sample block.
+        const auto medianTarget = blockSize == 512 ? 0.01 : 0.0;
+        FigureTable::get().set (medianKey, FigureTable::timeAgainstBudget (what + "median", median, blockSeconds, medianTarget));
+        FigureTable::get().set (p999Key, FigureTable::timeAgainstBudget (what + "p99.9", p999, blockSeconds, p999TargetShare));
+
+        allocationTotals.allocations += after.allocations - before.allocations;
+        allocationTotals.bytes += after.bytes - before.bytes;
+        allocationTotals.blocks += (std::uint64_t) times.size();
+        allocationTotals.runs += 1;
+        publishAllocations();
+    }
+
+    void BlockPattern512 (benchmark::State& state)
+    {
+        blockCost (state, true, 512, figurekeys::blockPattern512Median, figurekeys::blockPattern512P999, 0.0);
+    }
+
+    void BlockSong512 (benchmark::State& state)
+    {
+        blockCost (state, false, 512, figurekeys::blockSong512Median, figurekeys::blockSong512P999, 0.0);
+    }
+
+    void BlockPattern64 (benchmark::State& state)
+    {
+        blockCost (state, true, 64, figurekeys::blockPattern64Median, figurekeys::blockPattern64P999, 0.1);
+    }
+
+    void BlockSong64 (benchmark::State& state)
+    {
+        blockCost (state, false, 64, figurekeys::blockSong64Median, figurekeys::blockSong64P999, 0.1);
+    }
+
+    //==========================================================================
+    // The render every note edit of the densest track triggers.
+    void renderDensest (benchmark::State& state, bool rebuild, int key)
+    {
+        auto& doc = documentbench::heavyDocument();
+        auto* track = heavydoc::findDensestTrack (doc);
+
+        int notes = 0;
+        for (const auto& set : track->stepNoteSets)
+            notes += (int) set.size();
+
+        track->applyAllModulation (true);
+
+        const auto start = Clock::now();
+
+        for (auto _ : state)
+        {
+            track->applyAllModulation (rebuild);
+            benchmark::DoNotOptimize (track->finalNoteEvents.size());
+        }
+
+        const auto total = std::chrono::duration<double> (Clock::now() - start).count();
+        const auto perRender = state.iterations() > 0 ? total / (double) state.iterations() : 0.0;
+
+        state.counters["notes"] = notes;
+        state.counters["events"] = (double) track->finalNoteEvents.size();
+
+        // Google Benchmark calls this more than once while it settles the
+        // iteration count; the last, longest call is the one that stays.
+        const juce::String name = juce::String (rebuild ? "applyAllModulation(true)" : "applyAllModulation(false)")
+                                  + ", densest track (" + juce::String (notes) + " notes)";
+        FigureTable::get().set (key, FigureTable::timeAgainstBudget (name, perRender, 1.0e-3, rebuild ? 1.0 : 0.0));
+    }
+
+    void RenderDensestTrack (benchmark::State& state)
+    {
+        renderDensest (state, true, figurekeys::renderDensest);
+    }
+
+    void RefreshDensestTrack (benchmark::State& state)
+    {
+        renderDensest (state, false, figurekeys::refreshDensest);
+    }
+
+    //==========================================================================
+    void SaveHeavyDocument (benchmark::State& state)
+    {
+        auto& doc = documentbench::heavyDocument();
+        const auto file = documentbench::heavyFilePath();
+        std::vector<double> times;
+
+        for (auto _ : state)
+        {
+            const auto start = Clock::now();
+            const bool saved = doc.saveToFile (file.getFullPathName(), false);
+            const auto end = Clock::now();
+
+            if (! saved)
+            {
+                state.SkipWithError ("the document could not be saved");
+                return;
+            }
+
+            times.push_back (std::chrono::duration<double> (end - start).count());
+            state.SetIterationTime (times.back());
+        }
+
+        const auto median = percentile (times, 0.5);
+        state.counters["file_MiB"] = (double) file.getSize() / (1024.0 * 1024.0);
+
+        FigureTable::get().set (figurekeys::saveTime,
+                                FigureTable::timeAgainstBudget ("Save heavy document (median)", median, 1.0, 1.0));
+
+        Figure size;
+        size.name = "Heavy document file size";
+        size.measured = FigureTable::formatBytes ((double) file.getSize());
+        size.budget = "-";
+        size.ratio = "-";
+        FigureTable::get().set (figurekeys::fileSize, size);
+    }
+
+    void LoadHeavyDocument (benchmark::State& state)
+    {
+        auto& doc = documentbench::heavyDocument();
+        const auto file = documentbench::heavyFile();
+        std::vector<double> times;
+
+        for (auto _ : state)
+        {
+            const auto start = Clock::now();
+            const bool loaded = doc.loadFromFile (file.getFullPathName());
+            const auto end = Clock::now();
+
+            if (! loaded)
+            {
+                state.SkipWithError ("the document could not be loaded");
+                return;
+            }
+
+            times.push_back (std::chrono::duration<double> (end - start).count());
+            state.SetIterationTime (times.back());
+        }
+
+        state.counters["tracks"] = heavydoc::numTracks;
+        FigureTable::get().set (figurekeys::loadTime,
+                                FigureTable::timeAgainstBudget ("Load heavy document (median)",
+                                                                percentile (times, 0.5), 1.0, 1.0));
+    }
+}
+
+// Iteration counts are fixed so that every run measures the same stretch of music:
+// 20,000 blocks of 512 samples are 213 s of playback (over three pattern loops at
+// 120 bpm), 100,000 blocks of 64 samples 133 s.
+BENCHMARK (BlockPattern512)->Iterations (20000)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BlockSong512)->Iterations (20000)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BlockPattern64)->Iterations (100000)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BlockSong64)->Iterations (100000)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (RenderDensestTrack)->Unit (benchmark::kMicrosecond);
+BENCHMARK (RefreshDensestTrack)->Unit (benchmark::kMicrosecond);
+BENCHMARK (SaveHeavyDocument)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (LoadHeavyDocument)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);

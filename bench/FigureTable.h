@@ -1,0 +1,70 @@
+#pragma once
+
+// The figures the benchmarks measure, collected while they run and printed at
+// the end as one table against their budgets.
+
+#include <JuceHeader.h>
+
+#include <map>
+
+struct Figure
+{
+    enum class Verdict { none, met, missed };
+
+    juce::String name;
+    juce::String budget;      // what the figure is measured against
+    juce::String measured;
+    juce::String ratio;       // measured / budget
+    juce::String target;
+    Verdict verdict = Verdict::none;
+};
+
+class FigureTable
+{
+public:
+    static FigureTable& get();
+
+    // Rows print in the order of their keys; a later set of the same key wins.
+    void set (int key, const Figure& figure);
+    bool has (int key) const    { return rows.count (key) != 0; }
+
+    // Prints the table and returns the number of targets missed.
+    int print() const;
+
+    // A row for a time against a budget time, with an optional target given as
+    // the largest allowed share of the budget (0 for none).
+    static Figure timeAgainstBudget (const juce::String& name, double seconds, double budgetSeconds,
+                                     double targetShare);
+
+    static juce::String formatSeconds (double seconds);
+    static juce::String formatBytes (double bytes);
+
+private:
+    std::map<int, Figure> rows;
+};
+
+// Row keys, in table order.
+namespace figurekeys
+{
+    enum : int
+    {
+        blockPattern512Median = 100,
+        blockPattern512P999,
+        blockSong512Median,
+        blockSong512P999,
+        blockPattern64Median,
+        blockPattern64P999,
+        blockSong64Median,
+        blockSong64P999,
+        realtimeAllocations = 200,
+        renderDensest = 300,
+        refreshDensest,
+        trackBenchFull,
+        trackBenchRefresh,
+        saveTime = 400,
+        loadTime,
+        fileSize,
+        memoryPeak = 500,
+        memoryResident
+    };
+}

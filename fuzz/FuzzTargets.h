@@ -1,0 +1,279 @@
+#pragma once
+
+// The four readers that take bytes from outside (document files, host state
+// blocks, the settings file, track elements), each wrapped as one entry point
+// that takes raw bytes. The fuzzing harnesses call them with generated input and
+// the model tests replay every input that ever broke one of them.
+//
+// An entry point returns an empty string when the reader coped, or a
+// description of a broken promise (content it accepted that does not survive a
+// save and a reload). Crashes and sanitizer reports are the other findings.
+//
+// Everything here runs on the message thread.
+
+#include <JuceHeader.h>
+
+#include "engine/PluginProcessor.h"
+#include "model/DocumentFileFormat.h"
+#include "model/Pattern.h"
+#include "model/TempelloDocument.h"
+#include "model/Track.h"
+#include "standalone/DeviceManager.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace fuzztargets
+{
+    inline constexpr const char* documentReader = "document";
+    inline constexpr const char* pluginState = "pluginstate";
+    inline constexpr const char* settingsReader = "settings";
+    inline constexpr const char* trackReader = "track";
+
+    inline juce::String toText (const juce::MemoryBlock& block)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+    }
+
+    inline juce::MemoryBlock exportDocument (const TempelloDocument& document)
+    {
+        juce::MemoryBlock text;
+        {
+            juce::MemoryOutputStream out (text, false);
+            document.exportAsXML (out);
+        }
+        return text;
+    }
+
+    // A standalone's device manager with a few inputs that "open" without hardware.
+    struct FakeDeviceManager : public DeviceManager
+    {
+        FakeDeviceManager()
+        {
+            for (auto* id : { "in-a", "in-b", "" })
+                midiInputs.push_back (new MidiDeviceListEntry (juce::MidiDeviceInfo (id, id)));
+
+            midiOutputs.push_back (new MidiDeviceListEntry (juce::MidiDeviceInfo ("out-a", "out-a")));
+        }
+
+        void openDevice (bool isInput, int index) override
+        {
+            if (isInput && juce::isPositiveAndBelow (index, (int) midiInputs.size()))
+                enabledInputIds.insert (midiInputs[(size_t) index]->deviceInfo.identifier);
+        }
+    };
+
+    // The long-lived objects the readers work on. Built once per process (they are
+    // expensive: look-and-feel, log file, settings), on the message thread, after
+    // the framework is up and HOME points somewhere harmless.
+    class Context
+    {
+    public:
+        Context()
+        {
+            standaloneDocument.deviceManager = &devices;
+        }
+
+        ~Context()
+        {
+            standaloneDocument.deviceManager = nullptr;
+        }
+
+        TempelloDocument& getStandaloneDocument()   { return standaloneDocument; }
+        FakeDeviceManager& getDevices()             { return devices; }
+
+        TempelloPluginAudioProcessor& getProcessor()
+        {
+            if (processor == nullptr)
+                processor = std::make_unique<TempelloPluginAudioProcessor>();
+
+            return *processor;
+        }
+
+    private:
+        FakeDeviceManager devices;
+        TempelloDocument standaloneDocument { false };
+        std::unique_ptr<TempelloPluginAudioProcessor> processor;
+    };
+
+    //==========================================================================
+    // A whole ".sng" text into the document. Whatever the reader accepts must load
+    // again, unchanged, once it has been saved.
+    inline juce::String readDocument (Context& context, const uint8_t* data, size_t size)
+    {
+        auto& document = context.getStandaloneDocument();
+
+        juce::MemoryInputStream in (data, size, false);
+
+        if (! document.importFromXML (in))
+            return {};
+
+        const auto saved = exportDocument (document);
+        juce::MemoryInputStream again (saved, false);
+
+        if (! document.importFromXML (again))
+            return "a document the reader accepted could not be loaded again after saving it:\n" + toText (saved);
+
+        const auto savedAgain = exportDocument (document);
+
+        if (savedAgain != saved)
+            return "saving, loading and saving a document changed it:\n" + toText (saved) + "\n----\n" + toText (savedAgain);
+
+        return {};
+    }
+
+    //==========================================================================
+    // A host's state block into the plug-in. The state the restored plug-in would
+    // hand back must restore to the same document, name and flag.
+    inline juce::String restorePluginState (Context& context, const uint8_t* data, size_t size)
+    {
+        auto& processor = context.getProcessor();
+        auto& document = processor.document;
+
+        // The host hands a pointer and an int; a block that does not fit one is
+        // not something a host can give.
+        if (size > (size_t) std::numeric_limits<int>::max())
+            return {};
+
+        processor.setStateInformation (size > 0 ? data : nullptr, (int) size);
+
+        // What getStateInformation puts into the block, without its backup file.
+        const auto path = document.filePath;
+        const auto modified = document.modified;
+        const auto text = exportDocument (document);
+
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            out.writeString (path);
+            out.writeByte (modified ? 1 : 0);
+            out.write (text.getData(), text.getSize());
+        }
+
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        // A path that holds a zero character ends early in the block, as a host
+        // would store it; everything after it is the flag and the text.
+        if (document.filePath != path.upToFirstOccurrenceOf (juce::String::charToString (0), false, false))
+            return "the document's name did not survive a save and restore of the state: \"" + path + "\" became \""
+                   + document.filePath + "\"";
+
+        if (document.modified != modified)
+            return "the modified flag did not survive a save and restore of the state";
+
+        const auto textAgain = exportDocument (document);
+
+        if (textAgain != text)
+            return "saving and restoring the state changed the document:\n" + toText (text) + "\n----\n" + toText (textAgain);
+
+        return {};
+    }
+
+    //==========================================================================
+    // The settings file, read by the standalone (with its devices) and by the
+    // plug-in, then written and read back.
+    inline juce::String readSettings (Context& context, const uint8_t* data, size_t size)
+    {
+        auto& document = context.getStandaloneDocument();
+        const juce::File file (getAppSettingFilePath ("Pulsewright"));
+
+        if (! file.replaceWithData (data, size))
+            return "could not write the settings file for the reader";
+
+        auto* devices = document.deviceManager;
+        document.deviceManager = nullptr;
+        document.readApplicationSettings();
+        document.deviceManager = devices;
+        document.readApplicationSettings();
+
+        document.writeApplicationSettings();
+
+        const auto velocity = document.defaultVelocity;
+        const auto centre = document.centreNoteNo;
+        const auto channelAssignment = document.channelAssignmentOnImport;
+        const auto dissolve = document.dissolveByChannelOnImport;
+        const auto ignore = document.ignoreTrackWithoutNoteOnImport;
+        const auto fixedChannel = document.fixedChannelOnImport;
+        const auto startChannel = document.startChannelOnImport;
+        const auto enabled = context.getDevices().enabledInputIds;
+
+        // Values nobody reads while the file is checked, so a value that does not
+        // come back shows.
+        document.defaultVelocity = 0.123f;
+        document.centreNoteNo = -77;
+        document.channelAssignmentOnImport = -77;
+        document.dissolveByChannelOnImport = ! dissolve;
+        document.ignoreTrackWithoutNoteOnImport = ! ignore;
+        document.fixedChannelOnImport = -77;
+        document.startChannelOnImport = -77;
+
+        document.readApplicationSettings();
+
+        const bool sameVelocity = std::memcmp (&velocity, &document.defaultVelocity, sizeof (velocity)) == 0
+                                  || velocity == document.defaultVelocity;
+
+        if (! sameVelocity
+            || centre != document.centreNoteNo
+            || channelAssignment != document.channelAssignmentOnImport
+            || dissolve != document.dissolveByChannelOnImport
+            || ignore != document.ignoreTrackWithoutNoteOnImport
+            || fixedChannel != document.fixedChannelOnImport
+            || startChannel != document.startChannelOnImport)
+            return "the settings written did not read back the same:\n" + file.loadFileAsString();
+
+        if (enabled != context.getDevices().enabledInputIds)
+            return "the enabled MIDI inputs written did not read back the same:\n" + file.loadFileAsString();
+
+        return {};
+    }
+
+    //==========================================================================
+    // One "Track" element, as the document reader would hand it over, into a new
+    // track of the document's first pattern. A written track must read back the same.
+    inline juce::String readTrack (Context& context, const uint8_t* data, size_t size)
+    {
+        auto& document = context.getStandaloneDocument();
+        auto element = documentfile::parseDocument (data, size);
+
+        if (element == nullptr)
+            return {};
+
+        auto* pattern = document.patterns.empty() ? nullptr : document.patterns.front().get();
+        std::unique_ptr<Track> track;
+
+        try
+        {
+            track = std::make_unique<Track> (document, pattern, element.get());
+        }
+        catch (const char*)
+        {
+            // An unknown modulator kind: the enclosing reader rejects the file.
+            return {};
+        }
+
+        std::unique_ptr<juce::XmlElement> written (track->exportToXML (false));
+        const auto text = written->toString();
+
+        Track readBack (document, pattern, written.get());
+        std::unique_ptr<juce::XmlElement> writtenAgain (readBack.exportToXML (false));
+        const auto textAgain = writtenAgain->toString();
+
+        if (textAgain != text)
+            return "writing, reading and writing a track changed it:\n" + text + "\n----\n" + textAgain;
+
+        return {};
+    }
+
+    //==========================================================================
+    using Entry = juce::String (*) (Context&, const uint8_t*, size_t);
+
+    inline Entry findEntry (const juce::String& harness)
+    {
+        if (harness == documentReader)  return readDocument;
+        if (harness == pluginState)     return restorePluginState;
+        if (harness == settingsReader)  return readSettings;
+        if (harness == trackReader)     return readTrack;
+        return nullptr;
+    }
+}

@@ -1,0 +1,410 @@
+// The document's side of playback.
+//
+// schedule, processBlock, detachPendingEventsOfDepartedTracks and
+// acknowledgeFlush run on the real-time thread (the standalone's pusher thread,
+// or the host's audio thread through the plug-in processor) and hold trackLock
+// for the whole block; they allocate nothing once the caller's output wrappers
+// have grown to the size of a busy block, log nothing and do no I/O.
+// monitorInput runs on the system's MIDI input thread and takes trackLock.
+// prepareToPlay runs on the caller's thread; handleAsyncUpdate on the message
+// thread.
+
+#include "model/TempelloDocument.h"
+
+#include "engine/MidiOutputSeam.h"
+#include "engine/Scheduling.h"
+#include "model/Pattern.h"
+#include "model/Song.h"
+#include "model/Tempello.h"
+#include "model/Track.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+
+namespace
+{
+    constexpr double driftTolerance = 0.0001;
+
+    // Standalone output: the messages of one device gather in one wrapper, in
+    // the order they are emitted. Wrappers left in the vector by the previous
+    // block are reused with their storage, so a caller that keeps its vector
+    // across blocks makes the block allocation-free once the buffers have grown.
+    class WrapperWriter
+    {
+    public:
+        explicit WrapperWriter (std::vector<MidiBufferWrapper>& outputsIn) : outputs (outputsIn)
+        {
+            for (auto& wrapper : outputs)
+            {
+                wrapper.buffer.clear();
+                wrapper.device = nullptr;
+            }
+        }
+
+        void add (juce::MidiOutput* device, const juce::MidiMessage& message, int sampleOffset)
+        {
+            if (device == nullptr)
+                return;
+
+            for (size_t i = 0; i < used; ++i)
+            {
+                if (outputs[i].device == device)
+                {
+                    outputs[i].buffer.addEvent (message, sampleOffset);
+                    return;
+                }
+            }
+
+            if (used == outputs.size())
+            {
+                // Room for a busy block from the start, so a slot that later
+                // serves another device rarely has to grow.
+                outputs.emplace_back();
+                outputs.back().buffer.ensureSize (initialBufferBytes);
+            }
+
+            auto& wrapper = outputs[used++];
+            wrapper.device = device;
+            wrapper.buffer.addEvent (message, sampleOffset);
+        }
+
+    private:
+        static constexpr size_t initialBufferBytes = 8192;
+
+        std::vector<MidiBufferWrapper>& outputs;
+        size_t used = 0;
+    };
+
+    const juce::String& noSelectedPattern()
+    {
+        static const juce::String empty;
+        return empty;
+    }
+}
+
+//==============================================================================
+void TempelloDocument::prepareToPlay (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+}
+
+//==============================================================================
+void TempelloDocument::detachPendingEventsOfDepartedTracks() noexcept
+{
+    if (reservedEvents.empty())
+        return;
+
+    // Only addresses are compared here: a track that left the document may have
+    // been freed already and must not be read.
+    liveTrackScratch.clear();
+    bool complete = true;
+
+    auto gather = [&] (const Pattern* pattern)
+    {
+        if (pattern == nullptr)
+            return;
+
+        for (const auto& track : pattern->tracks)
+        {
+            if (liveTrackScratch.size() == liveTrackScratch.capacity())
+            {
+                complete = false;
+                return;
+            }
+
+            liveTrackScratch.push_back (track.get());
+        }
+    };
+
+    for (const auto& pattern : patterns)
+        gather (pattern.get());
+
+    // Song entries name the document's patterns; an entry read from a file may
+    // still hold one the list does not.
+    if (song != nullptr)
+        for (const auto& entry : song->entries)
+            if (std::find (patterns.begin(), patterns.end(), entry.pattern) == patterns.end())
+                gather (entry.pattern.get());
+
+    std::sort (liveTrackScratch.begin(), liveTrackScratch.end());
+
+    auto isLive = [&] (const Track* track)
+    {
+        if (std::binary_search (liveTrackScratch.begin(), liveTrackScratch.end(), track))
+            return true;
+
+        if (complete)
+            return false;
+
+        // More tracks than the scratch list holds: look the rest up directly.
+        for (const auto& pattern : patterns)
+            for (const auto& t : pattern->tracks)
+                if (t.get() == track)
+                    return true;
+
+        if (song != nullptr)
+            for (const auto& entry : song->entries)
+                if (entry.pattern != nullptr)
+                    for (const auto& t : entry.pattern->tracks)
+                        if (t.get() == track)
+                            return true;
+
+        return false;
+    };
+
+    reservedEvents.detachTracks ([&] (const Track* track) { return ! isLive (track); });
+}
+
+void TempelloDocument::acknowledgeFlush (juce::uint16 requestWordAtBlockStart) noexcept
+{
+    // Only the word this block read is acknowledged: a request stored while the
+    // block ran makes the exchange fail and stands for the next block.
+    auto expected = requestWordAtBlockStart;
+    const auto acknowledged = (juce::uint16) (0x100 | (requestWordAtBlockStart & 0xff));
+    flushHandshake.compare_exchange_strong (expected, acknowledged);
+}
+
+//==============================================================================
+void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bool isRecording, double tempo,
+                                 bool songLoop, bool flush, const juce::MidiBuffer& input,
+                                 const juce::String& selectedPatternUuid, EmitCallback emit, int numSamples)
+{
+    const auto samples = numSamples >= 0 ? numSamples : (int) blockSize;
+    const auto rate = sampleRate;
+    const auto blockBeats = (double) samples / rate * tempo / 60.0;
+    const auto pos = ppqPosition + ppqCompensation;
+
+    detachPendingEventsOfDepartedTracks();
+
+    auto dropEvent = [&emit] (const ReservedEvent& event)
+    {
+        // A dropped note-on goes silently; its note-off is always sent.
+        if (! event.isNoteOn)
+            emit (event, 0);
+    };
+
+    // 1. Purge what can no longer play.
+    reservedEvents.retainIf ([&] (const ReservedEvent& event)
+    {
+        const bool keep = isOn && playing && ! flush
+                          && isReservedEventAlive (event, isPatternMode, selectedPatternUuid);
+
+        if (! keep)
+            dropEvent (event);
+
+        return keep;
+    });
+
+    auto advanceContext = [&] (SchedulingContext& context, double loopLength)
+    {
+        context.expectedPosition = foldIntoLoop (pos + blockBeats, loopLength);
+    };
+
+    if (isPatternMode)
+    {
+        // 2.1 Drift within the tolerance moves the pattern's pending events; a
+        // larger one drops them.
+        for (const auto& pattern : patterns)
+        {
+            const auto loopLength = (double) pattern->numBeats;
+
+            if (! (loopLength > 0.0))
+                continue;
+
+            const auto diff = foldedDifference (foldIntoLoop (pos, loopLength),
+                                                pattern->schedulingContext.expectedPosition, loopLength);
+            const auto* owner = pattern.get();
+
+            if (std::abs (diff) > driftTolerance)
+            {
+                reservedEvents.retainIf ([&] (const ReservedEvent& event)
+                {
+                    if (event.track == nullptr || event.track->pattern != owner)
+                        return true;
+
+                    dropEvent (event);
+                    return false;
+                });
+            }
+            else if (diff != 0.0)
+            {
+                for (auto& event : reservedEvents)
+                    if (event.track != nullptr && event.track->pattern == owner)
+                        event.time -= diff;
+            }
+        }
+
+        // 2.2
+        reservedEvents.sort (tempo, rate);
+
+        // 2.3 Every pattern keeps its context current, so switching patterns while
+        // playing is not taken for a jump.
+        for (const auto& pattern : patterns)
+        {
+            const auto loopLength = (double) pattern->numBeats;
+
+            if (! (loopLength > 0.0))
+                continue;
+
+            const auto diff = foldedDifference (foldIntoLoop (pos, loopLength),
+                                                pattern->schedulingContext.expectedPosition, loopLength);
+            const auto callType = blockCallTypeFor (diff);
+            const bool selected = pattern->uuid == selectedPatternUuid;
+
+            for (const auto& track : pattern->tracks)
+            {
+                const auto trackLoop = track->subdiv > 0 ? (double) track->getNumSteps() / (double) track->subdiv : 0.0;
+
+                track->processBlock (callType, isOn, selected, selected, playing, rate, pos, tempo, 0.0, trackLoop,
+                                     isRecording, samples, input, flush, pattern->schedulingContext, reservedEvents);
+            }
+
+            advanceContext (pattern->schedulingContext, loopLength);
+        }
+    }
+    else if (song != nullptr)
+    {
+        // 3.1 A looping song of no length plays nothing; a song that does not
+        // loop plays once.
+        const auto loopLength = songLoop ? song->totalLength : 240000.0;
+
+        if (loopLength > 0.0)
+        {
+            // 3.2 All pending events belong to the song and move together.
+            const auto diff = foldedDifference (foldIntoLoop (pos, loopLength),
+                                                song->schedulingContext.expectedPosition, loopLength);
+            auto callType = BlockCallType::Jump;
+
+            if (std::abs (diff) > driftTolerance)
+            {
+                reservedEvents.retainIf ([&] (const ReservedEvent& event)
+                {
+                    dropEvent (event);
+                    return false;
+                });
+            }
+            else
+            {
+                callType = blockCallTypeFor (diff);
+
+                if (diff != 0.0)
+                    for (auto& event : reservedEvents)
+                        event.time -= diff;
+            }
+
+            // 3.3
+            double start = 0.0;
+
+            for (auto& entry : song->entries)
+            {
+                if (entry.pattern == nullptr)
+                    continue;
+
+                for (const auto& track : entry.pattern->tracks)
+                    track->processBlock (callType, isOn, true, entry.selected, playing, rate, pos, tempo, start,
+                                         loopLength, isRecording, samples, input, flush, song->schedulingContext,
+                                         reservedEvents);
+
+                start += (double) entry.pattern->numBeats;
+            }
+
+            // 3.4
+            advanceContext (song->schedulingContext, loopLength);
+        }
+    }
+
+    if (hasNegativeScheduleReport())
+        triggerAsyncUpdate();
+}
+
+//==============================================================================
+void TempelloDocument::processBlock (juce::AudioBuffer<float>&, const juce::MidiBuffer& input,
+                                     std::vector<MidiBufferWrapper>& outputs)
+{
+    realtimeStarted.exchange (true);
+
+    std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+
+    const auto handshake = flushHandshake.load();
+    const bool flush = (handshake & 1) != 0;
+    const bool playing = transportState.load() != 0;
+    const auto tempo = bpm.load();
+    const bool isRecording = recording.load();
+    const bool isOn = on.load();
+    const bool isPatternMode = patternMode;
+    const bool songLoop = song != nullptr && song->loop.load();
+    const auto& uuid = selectedPattern != nullptr ? selectedPattern->uuid : noSelectedPattern();
+
+    WrapperWriter writer (outputs);
+
+    auto purged = [&writer] (const ReservedEvent& event, int)
+    {
+        if (! event.isNoteOn)
+            writer.add (event.output, makeNoteOffMessage (event.channel, event.note), 0);
+    };
+
+    auto rendered = [&writer] (const ReservedEvent& event, int sampleOffset)
+    {
+        writer.add (event.output, makeNoteMessage (event), sampleOffset);
+    };
+
+    schedule (isPatternMode, isOn, playing, isRecording, tempo, songLoop, flush, input, uuid, purged);
+    renderToMidiBuffer (reservedEvents, sampleRate, blockSize, isPatternMode, isOn, playing, tempo, flush, uuid,
+                        rendered);
+
+    acknowledgeFlush (handshake);
+}
+
+//==============================================================================
+void TempelloDocument::monitorInput (const juce::MidiMessage& message)
+{
+    std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+
+    if (selectedPattern == nullptr)
+        return;
+
+    thruTargets.clear();
+
+    for (const auto& track : selectedPattern->tracks)
+    {
+        auto* device = track->outputDevice;
+
+        if (track->rec != 1 || device == nullptr)
+            continue;
+
+        const auto channel = juce::jlimit (1, 16, track->midiOutChannel);
+        const auto target = std::make_pair (device, channel);
+
+        if (std::find (thruTargets.begin(), thruTargets.end(), target) != thruTargets.end())
+            continue;
+
+        auto copy = message;
+
+        if (copy.getRawDataSize() > 0 && copy.getRawData()[0] < 0xf0)
+            copy.setChannel (channel);
+
+        MidiOutputSeam::get().sendMessageNow (*device, copy);
+        thruTargets.push_back (target);
+    }
+}
+
+//==============================================================================
+void TempelloDocument::handleAsyncUpdate()
+{
+    NegativeScheduleReport report;
+
+    if (takeNegativeScheduleReport (report))
+    {
+        const auto text = juce::String ("Invalid schedling negative : Scheduled at offset ") + juce::String (report.offset)
+                          + "/" + juce::String (report.rel) + "/" + juce::String (report.windowStart)
+                          + "/" + juce::String (report.windowEnd) + "/" + "note : " + getNoteString (report.note, nullptr);
+        std::cerr << text << std::endl;
+        juce::Logger::writeToLog (text);
+    }
+
+    if (transportChangePending.exchange (false))
+        notifyListeners (DocInfoUpdateListener::TransportChanged);
+}

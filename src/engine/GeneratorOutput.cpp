@@ -1,0 +1,214 @@
+// The "Arpeggiator" window's generator, wired to the document: the base note and
+// the note list it maps its rows onto, taken from the selected track's scale, and
+// the writing of a generated figure into that track as one undoable step.
+// Runs on the message thread only.
+
+#include "model/TempelloDocument.h"
+
+#include "engine/Generator.h"
+#include "model/Pattern.h"
+#include "model/Song.h"
+#include "model/Tempello.h"
+#include "model/Track.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    int positiveModulo (long long value, int divisor)
+    {
+        const auto r = (int) (value % divisor);
+        return r < 0 ? r + divisor : r;
+    }
+
+    std::shared_ptr<Track> getSelectedTrack (const std::shared_ptr<Pattern>& pattern)
+    {
+        if (pattern == nullptr)
+            return {};
+
+        return pattern->getTrackByUuid (pattern->lastSelectedTrack);
+    }
+
+    bool hasScaleLock (const Track& track)
+    {
+        return track.lockedScaleKey >= 0 && track.lockedScale != nullptr;
+    }
+
+    bool isInScale (const Track& track, int note)
+    {
+        const auto pitchClass = positiveModulo (positiveModulo (note, 12) - track.lockedScaleKey, 12);
+        return track.lockedScale->pitchClasses[(size_t) pitchClass];
+    }
+}
+
+int TempelloDocument::getArpeggiatorBaseNote()
+{
+    const auto track = getSelectedTrack (selectedPattern);
+
+    if (track == nullptr)
+        return -1;
+
+    const auto base = arpeggiatorGenerator->baseNote;
+
+    if (! hasScaleLock (*track))
+        return base;
+
+    int up = -1;
+    for (int note = base; note <= 127; ++note)
+    {
+        if (isInScale (*track, note))
+        {
+            up = note;
+            break;
+        }
+    }
+
+    int down = -1;
+    for (int note = base; note >= 0; --note)
+    {
+        if (isInScale (*track, note))
+        {
+            down = note;
+            break;
+        }
+    }
+
+    if (up >= 0 && down >= 0)
+        return (up - base <= base - down) ? up : down;
+
+    return up >= 0 ? up : down;
+}
+
+std::vector<int> TempelloDocument::getArpeggiatorNoteList()
+{
+    const auto track = getSelectedTrack (selectedPattern);
+
+    if (track == nullptr)
+        return {};
+
+    const auto base = arpeggiatorGenerator->getBaseNote != nullptr ? arpeggiatorGenerator->getBaseNote()
+                                                                   : getArpeggiatorBaseNote();
+    if (base < 0 || base > 127)
+        return {};
+
+    const auto locked = hasScaleLock (*track);
+
+    // Beyond the MIDI range every number is taken, so the list always reaches its
+    // full size; the generator drops the notes those outer rows would give.
+    const auto belongs = [&] (int note)
+    {
+        return ! locked || note > 127 || note < 0 || isInScale (*track, note);
+    };
+
+    std::vector<int> notes { base };
+
+    for (int note = base, added = 0; added < 7;)
+        if (belongs (++note))
+        {
+            notes.push_back (note);
+            ++added;
+        }
+
+    for (int note = base, added = 0; added < 8;)
+        if (belongs (--note))
+        {
+            notes.push_back (note);
+            ++added;
+        }
+
+    std::sort (notes.begin(), notes.end());
+    return notes;
+}
+
+void TempelloDocument::putArpeggiatorSequence()
+{
+    const auto pattern = selectedPattern;
+    const auto track = getSelectedTrack (pattern);
+
+    if (track == nullptr)
+        return;
+
+    auto& generator = *arpeggiatorGenerator;
+
+    const auto notes = generator.getNoteList != nullptr ? generator.getNoteList()
+                                                        : getArpeggiatorNoteList();
+
+    // The play position relative to the pattern; in song view, relative to where
+    // the pattern plays in the song.
+    double songOffset = 0.0;
+
+    if (! patternMode)
+    {
+        const auto* entry = getTargetPatternEntryInSong (pattern->uuid);
+
+        if (entry == nullptr)
+            return;
+
+        songOffset = entry->start;
+    }
+
+    const auto position = displayPpq.load() - songOffset;
+
+    const auto numSteps = track->getNumSteps();
+    const auto subdiv = track->subdiv;
+
+    if (numSteps <= 0 || subdiv <= 0)
+        return;
+
+    const auto cursorStep = positiveModulo (std::llround ((double) subdiv * position), numSteps);
+    const auto startStep = generator.insertPosition == 1 ? 0 : cursorStep;
+
+    auto action = std::make_unique<NonRecoverableTrackContnetChangeAction> (*this, pattern->uuid);
+    action->registerPreAction (track.get());
+
+    // A negative count (whole track) clears every step, wherever writing starts.
+    if (generator.clearBeforeInsertion)
+        track->clearAll (startStep, subdiv * generator.insertBeats);
+
+    const auto stepsToFill = generator.insertBeats >= 0 ? (long long) generator.insertBeats * subdiv : -1LL;
+
+    long long filled = 0;
+    int step = startStep;
+
+    do
+    {
+        // Columns and durations follow the track's own step numbers, so a figure
+        // written from the play head lines up with one written from the start.
+        const auto generated = generator.generate (step, notes);
+
+        if (generated.substepDiv >= 1 && ! generated.notes.empty())
+        {
+            CoreNoteEvent event;
+            event.velocity = defaultVelocity;
+            event.durationTick = (juce::int32) (generated.lengthSteps * Track::ticksPerBeat / subdiv);
+            event.selected = false;
+            event.substepDiv = generated.substepDiv;
+            event.ssDivMethod = generated.ssDivMethod;
+            event.muted = false;
+            event.deltaVelRelAdditive.fill (0.0f);
+            event.probability = 1.0f;
+
+            // The step's list already holds any octave-unison copies: write it as it is.
+            for (auto note : generated.notes)
+                track->setNoteWOApplyModulation (step, note, event);
+        }
+
+        ++filled;
+        step = (step + 1) % numSteps;
+    }
+    while (step != startStep && filled != stepsToFill);
+
+    if (generator.forwardPlayheadAfterInsertion)
+    {
+        startPpq = (double) step / subdiv + songOffset;
+        restartRequested.exchange (true);
+    }
+
+    track->applyAllModulation (true);
+
+    action->registerPostAction (track.get());
+    actionManager.push (action.release());
+
+    track->notifyListeners (8);   // notes written by the generator
+}

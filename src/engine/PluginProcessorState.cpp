@@ -1,0 +1,165 @@
+// The plug-in's state block and the backups written with it.
+//
+// Threads: hosts save and restore the state on a thread of their choosing (an
+// LV2 host on Linux uses its own main thread, which is not the plug-in's message
+// thread). The document belongs to the message thread: its editors read it
+// there without locks and its listeners are components. So every read and
+// write of the document is handed to the message thread while the host's
+// thread waits; only the backup files are written on the host's thread.
+
+#include "engine/PluginProcessor.h"
+
+#include "model/UserFolders.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    // The block comes from outside: a path that is not valid UTF-8 is decoded
+    // leniently from a terminated copy, so no read runs past its bytes.
+    juce::String readPath (const char* bytes, size_t length)
+    {
+        juce::MemoryBlock copy (length + 4, true);
+        copy.copyFrom (bytes, 0, length);
+        const auto* text = static_cast<const char*> (copy.getData());
+
+        if (juce::CharPointer_UTF8::isValidString (text, (int) length))
+            return juce::String::fromUTF8 (text, (int) length);
+
+        return juce::String (juce::CharPointer_UTF8 (text));
+    }
+
+    juce::int64 modificationTimeMs (const juce::File& file)
+    {
+        const auto time = file.getLastModificationTime();
+        return time.toMilliseconds() > 0 ? time.toMilliseconds() : 0;
+    }
+}
+
+//==============================================================================
+void TempelloPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::String path;
+    bool modified = false;
+    juce::MemoryBlock documentText;
+
+    runOnMessageThreadAndWait ([&]
+    {
+        path = document.filePath;
+        modified = document.modified;
+
+        juce::MemoryOutputStream text (documentText, false);
+        document.exportAsXML (text);
+    }, messageThreadHandOverTimeoutMs);
+
+    {
+        // Replaces the host's block; closing the stream cuts it to what was written.
+        juce::MemoryOutputStream out (destData, false);
+        out.writeString (path);
+        out.writeByte (modified ? 1 : 0);
+        out.write (documentText.getData(), documentText.getSize());
+    }
+
+    writeBackup (documentText);
+}
+
+void TempelloPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto size = data != nullptr && sizeInBytes > 0 ? (size_t) sizeInBytes : (size_t) 0;
+
+    runOnMessageThreadAndWait ([this, data, size] { restoreState (data, size); },
+                               messageThreadHandOverTimeoutMs);
+}
+
+// Message thread (see runOnMessageThreadAndWait).
+void TempelloPluginAudioProcessor::restoreState (const void* data, size_t size)
+{
+    static const char empty = 0;
+    const auto* bytes = size > 0 ? static_cast<const char*> (data) : &empty;
+
+    juce::MemoryInputStream in (bytes, size, false);
+
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
+    const auto pathLength = zero != nullptr ? (size_t) (zero - bytes) : size;
+
+    document.filePath = readPath (bytes, pathLength);
+    document.filePathFromHostState = document.filePath;
+    in.setPosition ((juce::int64) std::min (size, pathLength + 1));
+
+    document.modified = ! in.isExhausted() && in.readByte() != 0;
+
+    document.importFromXML (in);
+
+    document.notifyListeners (DocInfoUpdateListener::AllCategories, false);
+}
+
+//==============================================================================
+juce::File TempelloPluginAudioProcessor::getBackupFolder()
+{
+    return juce::File (getDefaultDirectory ("Pulsewright")).getChildFile (BACKUP_DIR_NAME);
+}
+
+juce::String TempelloPluginAudioProcessor::getBackupFileName (juce::Time time)
+{
+    return time.toISO8601 (false) + APP_EXTENSION;
+}
+
+void TempelloPluginAudioProcessor::pruneBackups (const juce::File& backupFolder, int keep)
+{
+    auto backups = backupFolder.findChildFiles (juce::File::findFiles, false, "*" + APP_EXTENSION);
+
+    std::vector<std::pair<juce::int64, juce::File>> byAge;
+    byAge.reserve ((size_t) backups.size());
+
+    for (const auto& file : backups)
+        byAge.emplace_back (modificationTimeMs (file), file);
+
+    std::stable_sort (byAge.begin(), byAge.end(),
+                      [] (const auto& a, const auto& b) { return a.first > b.first; });
+
+    const auto survivors = (size_t) juce::jmax (0, keep - 1);
+
+    for (size_t i = survivors; i < byAge.size(); ++i)
+        byAge[i].second.deleteFile();
+}
+
+// Host's thread: every failure here is silent, and the state block has already
+// been produced whatever happens.
+void TempelloPluginAudioProcessor::writeBackup (const juce::MemoryBlock& documentText)
+{
+    const juce::File userFolder (getDefaultDirectory ("Pulsewright"));
+
+    const auto documents = userFolder.getChildFile (USER_SEQUENCE_DIR_NAME);
+    if (! documents.exists())
+        documents.createDirectory();
+
+    const auto backups = userFolder.getChildFile (BACKUP_DIR_NAME);
+    if (! backups.exists())
+        backups.createDirectory();
+
+    pruneBackups (backups, maximumBackups);
+
+    // The backup is the document text the state block carries: the same bytes a
+    // save of the document writes, taken from the same moment.
+    const auto file = backups.getChildFile (getBackupFileName (juce::Time::getCurrentTime()));
+
+    if (! file.replaceWithData (documentText.getData(), documentText.getSize()))
+        file.deleteFile();
+}
+
+//==============================================================================
+bool TempelloDocument::mayOverwriteFilePath() const
+{
+    if (filePath.isEmpty())
+        return false;
+
+    if (filePath != filePathFromHostState)
+        return true;
+
+    return juce::File::isAbsolutePath (filePath)
+        && juce::File (filePath).existsAsFile()
+        && glanceFile (filePath);
+}

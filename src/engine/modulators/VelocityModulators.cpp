@@ -1,0 +1,133 @@
+#include "engine/modulators/VelocityModulators.h"
+
+#include <algorithm>
+
+using ModulatorXml::readInt;
+
+namespace
+{
+    // Intervals and periods come from files too; below one step they would divide by
+    // zero, so they are read as the nearest usable value.
+    int atLeastOneStep (int steps)
+    {
+        return std::max (1, steps);
+    }
+}
+
+//==============================================================================
+GainVelocity::GainVelocity()
+    : GenericModulator (-1.0, 1.0, 0.01, 0.0, IntensityType::Direct, 1)
+{
+}
+
+juce::XmlElement* GainVelocity::exportToXml() const
+{
+    return createCommonXml();
+}
+
+void GainVelocity::importFromXml (juce::XmlElement* element)
+{
+    jassert (element != nullptr);
+
+    if (element == nullptr)
+        return;
+
+    importCommonXml (*element);
+}
+
+//==============================================================================
+AccentModulator::AccentModulator()
+    : GenericModulator (-1.0, 1.0, 0.01, 0.0, IntensityType::Direct, 1)
+{
+}
+
+juce::XmlElement* AccentModulator::exportToXml() const
+{
+    auto* element = createCommonXml();
+    element->setAttribute ("interval", intervalA.load());
+    element->setAttribute ("offset", offsetA.load());
+    element->setAttribute ("interval2", intervalB.load());
+    element->setAttribute ("offset2", offsetB.load());
+    element->setAttribute ("abmix", abMix.load());
+    return element;
+}
+
+void AccentModulator::importFromXml (juce::XmlElement* element)
+{
+    jassert (element != nullptr);
+
+    if (element == nullptr)
+        return;
+
+    importCommonXml (*element);
+    intervalA.store (atLeastOneStep (readInt (*element, "interval", 0)));
+    offsetA.store (readInt (*element, "offset", 0));
+    intervalB.store (atLeastOneStep (readInt (*element, "interval2", 3)));
+    offsetB.store (readInt (*element, "offset2", 0));
+    abMix.store (element->getDoubleAttribute ("abmix", 1.0));
+}
+
+//==============================================================================
+LargeFluctuationVelocity::LargeFluctuationVelocity (juce::XmlElement* element)
+    : GenericModulator (-1.0, 1.0, 0.01, 0.0, IntensityType::Direct, 1)
+{
+    if (element != nullptr)
+        importFromXml (element);
+}
+
+juce::XmlElement* LargeFluctuationVelocity::exportToXml() const
+{
+    auto* element = createCommonXml();
+    element->setAttribute ("functype", functionType.load());
+    element->setAttribute ("interval", interval.load());
+    element->setAttribute ("offset", offset.load());
+    element->setAttribute ("dutyratio", (double) dutyRatio.load());
+    element->setAttribute ("constraint", constraint.load());
+    return element;
+}
+
+void LargeFluctuationVelocity::importFromXml (juce::XmlElement* element)
+{
+    jassert (element != nullptr);
+
+    if (element == nullptr)
+        return;
+
+    importCommonXml (*element);
+    functionType.store (readInt (*element, "functype", 1));
+    interval.store (atLeastOneStep (readInt (*element, "interval", 16)));
+    offset.store (readInt (*element, "offset", 0));
+    dutyRatio.store ((float) element->getDoubleAttribute ("dutyratio", 0.5));
+    constraint.store (readInt (*element, "constraint", 1));
+}
+
+//==============================================================================
+HumanizeVelocity::HumanizeVelocity()
+    : GenericModulator (0.0, 1.0, 0.01, 0.0, IntensityType::Direct, 1)
+{
+    regenerateRandomTable();
+}
+
+void HumanizeVelocity::regenerateRandomTable()
+{
+    randomTable.regenerate (random, seed.load());
+}
+
+juce::XmlElement* HumanizeVelocity::exportToXml() const
+{
+    auto* element = createCommonXml();
+    element->setAttribute ("seed", seed.load());
+    return element;
+}
+
+void HumanizeVelocity::importFromXml (juce::XmlElement* element)
+{
+    jassert (element != nullptr);
+
+    if (element == nullptr)
+        return;
+
+    importCommonXml (*element);
+    seed.store (readInt (*element, "seed", 0));
+    regenerateRandomTable();
+}

@@ -1,0 +1,131 @@
+// The settings file shared by the plug-in and the standalone: default note values,
+// MIDI import options and (standalone only) the enabled MIDI inputs.
+
+#include "model/TempelloDocument.h"
+
+#include "standalone/DeviceManager.h"
+
+namespace
+{
+    // Child elements are matched without regard to letter case: files written by
+    // hand or by older versions spell them differently.
+    juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (name))
+                return child;
+
+        return nullptr;
+    }
+
+    void removeChildrenIgnoringCase (juce::XmlElement& parent, const juce::String& name)
+    {
+        for (auto* child = parent.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+            if (child->getTagName().equalsIgnoreCase (name))
+                parent.removeChildElement (child, true);
+            child = next;
+        }
+    }
+}
+
+void TempelloDocument::readApplicationSettings()
+{
+    const auto path = getAppSettingFilePath ("Pulsewright");
+    if (path.isEmpty())
+        return;
+
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return;
+
+    auto root = juce::parseXML (file);
+    if (root == nullptr)
+        return;   // unreadable: every setting keeps its value, the next write replaces the file
+
+    const int version = root->getIntAttribute ("xmlver", 1);
+
+    if (deviceManager != nullptr)
+    {
+        if (auto* device = findChildIgnoringCase (*root, "Device"))
+        {
+            deviceManager->enabledInputIds.clear();
+
+            if (auto* inputs = findChildIgnoringCase (*device, "InputMidiDevices"))
+            {
+                for (auto* input : inputs->getChildIterator())
+                {
+                    const auto id = input->getStringAttribute ("id");
+                    auto& available = deviceManager->midiInputs;
+
+                    for (size_t i = 0; i < available.size(); ++i)
+                    {
+                        if (available[i] == nullptr || available[i]->deviceInfo.identifier != id)
+                            continue;
+
+                        if (available[i]->inDevice == nullptr)
+                            deviceManager->openDevice (true, (int) i);
+
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    auto* parameter = findChildIgnoringCase (*root, "Parameter");
+    if (parameter == nullptr)
+        return;
+
+    // Version 1 files stored the velocity on another scale.
+    if (version != 1)
+        defaultVelocity = (float) parameter->getDoubleAttribute ("defaultVelocity", (double) defaultVelocity);
+
+    centreNoteNo = parameter->getIntAttribute ("centreNoteNo", centreNoteNo);
+    dissolveByChannelOnImport = parameter->getBoolAttribute ("dissolveByChannelOnImport", dissolveByChannelOnImport);
+    ignoreTrackWithoutNoteOnImport = parameter->getBoolAttribute ("ignoreTrackWithoutNoteOnImport",
+                                                                  ignoreTrackWithoutNoteOnImport);
+    channelAssignmentOnImport = parameter->getIntAttribute ("channelAssignmentOnImport", channelAssignmentOnImport);
+    fixedChannelOnImport = parameter->getIntAttribute ("fixedChannelOnImport", fixedChannelOnImport);
+    startChannelOnImport = parameter->getIntAttribute ("startChannelOnImport", startChannelOnImport);
+}
+
+void TempelloDocument::writeApplicationSettings()
+{
+    const juce::File file (getAppSettingFilePath ("Pulsewright"));
+
+    std::unique_ptr<juce::XmlElement> root;
+    if (file.existsAsFile())
+        root = juce::parseXML (file);
+
+    if (root == nullptr)
+        root = std::make_unique<juce::XmlElement> ("Pulsewright");
+
+    root->setAttribute ("xmlver", "2");
+
+    if (deviceManager != nullptr)
+    {
+        removeChildrenIgnoringCase (*root, "Device");
+
+        auto* device = root->createNewChildElement ("Device");
+        auto* inputs = device->createNewChildElement ("InputMidiDevices");
+
+        for (auto& id : deviceManager->enabledInputIds)
+            inputs->createNewChildElement ("InputMidiDevice")->setAttribute ("id", id);
+    }
+
+    removeChildrenIgnoringCase (*root, "Parameter");
+
+    auto* parameter = root->createNewChildElement ("Parameter");
+    // The double overload writes the shortest text that reads back to the same double.
+    parameter->setAttribute ("defaultVelocity", (double) defaultVelocity);
+    parameter->setAttribute ("centreNoteNo", (int) centreNoteNo);
+    parameter->setAttribute ("channelAssignmentOnImport", (int) channelAssignmentOnImport);
+    parameter->setAttribute ("dissolveByChannelOnImport", dissolveByChannelOnImport ? 1 : 0);
+    parameter->setAttribute ("ignoreTrackWithoutNoteOnImport", ignoreTrackWithoutNoteOnImport ? 1 : 0);
+    parameter->setAttribute ("fixedChannelOnImport", (int) fixedChannelOnImport);
+    parameter->setAttribute ("startChannelOnImport", (int) startChannelOnImport);
+
+    root->writeTo (file);   // a failed write only loses the values for the next start
+}

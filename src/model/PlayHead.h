@@ -1,0 +1,28 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+
+// The transport, shared between the message thread and the real-time side.
+// The message thread writes the atomic fields by exchange; the real-time side
+// reads them once per block, consumes restartRequested and pendingPpqJump by
+// exchange, and writes the plain position fields.
+class PlayHead
+{
+public:
+    virtual ~PlayHead() = default;
+
+    juce::int64 startTimeMs = 0;
+    juce::int64 samplePosition = 0;
+    double ppqPosition = 0.0;       // main term of a compensated sum
+    double ppqCompensation = 0.0;   // its running compensation
+    std::atomic<double> bpm { 60.0 };
+    juce::int32 timeSigNumerator = 4;
+    juce::int32 timeSigDenominator = 4;
+    std::atomic<juce::int32> transportState { 0 };  // 0 stopped, 1 own clock, 2 following the host
+    double startPpq = 0.0;
+    std::atomic<bool> restartRequested { true };
+    std::atomic<double> pendingPpqJump { 0.0 };
+    std::atomic<double> shiftPpq { 0.0 };
+    std::atomic<double> displayPpq { 0.0 };  // the editors read it every frame without a lock
+};

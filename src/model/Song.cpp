@@ -1,0 +1,172 @@
+#include "model/Song.h"
+
+#include "model/Pattern.h"
+#include "model/TempelloDocument.h"
+
+#include <algorithm>
+#include <mutex>
+
+using ScopedTrackLock = std::lock_guard<RecursivePriorityMutex>;
+
+Song::Song (TempelloDocument* doc) : document (doc)
+{
+}
+
+Song::~Song()
+{
+    entryByStart.clear();
+    entries.clear();
+    listeners.clear();
+}
+
+void Song::addListener (SongInfoUpdateListener* listener)
+{
+    listeners.push_back (listener);
+}
+
+void Song::removeListener (SongInfoUpdateListener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void Song::notifyListeners()
+{
+    // By index: a listener may register another one while being told.
+    for (size_t i = 0; i < listeners.size(); ++i)
+        if (auto* listener = listeners[i])
+            listener->songInfoUpdated();
+}
+
+void Song::clear()
+{
+    {
+        ScopedTrackLock lock (trackLock);
+        entries.clear();
+        entryByStart.clear();
+        totalLength = 0.0;
+        loop = true;
+    }
+
+    notifyListeners();
+}
+
+void Song::reconstruct()
+{
+    entryByStart.clear();
+
+    double sum = 0.0;
+    for (auto& entry : entries)
+    {
+        entry.start = sum;
+        // A later entry at the same start (after a pattern of length 0) wins the index.
+        entryByStart[sum] = &entry;
+
+        if (entry.pattern != nullptr)
+            sum += (double) entry.pattern->numBeats;
+    }
+
+    totalLength = sum;
+    notifyListeners();
+}
+
+void Song::select (juce::String instanceUuid)
+{
+    auto found = std::find_if (entries.begin(), entries.end(),
+                               [&] (const PatternEntryInSong& e) { return e.instanceUuid == instanceUuid; });
+    if (found == entries.end())
+        return;
+
+    for (auto& entry : entries)
+        entry.selected = false;
+
+    found->selected = true;
+    notifyListeners();
+}
+
+void Song::duplicateSelected()
+{
+    ScopedTrackLock lock (trackLock);
+
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+    {
+        if (! it->selected)
+            continue;
+
+        PatternEntryInSong copy;
+        copy.pattern = it->pattern;
+        copy.instanceUuid = juce::Uuid().toString();
+        copy.selected = true;
+        it->selected = false;
+
+        // Continue after the copy, so copies are not copied again.
+        it = entries.insert (std::next (it), std::move (copy));
+    }
+
+    reconstruct();
+
+    if (document != nullptr)
+        document->touch (true);
+}
+
+void Song::removeSelectedInstance()
+{
+    ScopedTrackLock lock (trackLock);
+
+    entries.remove_if ([] (const PatternEntryInSong& e) { return e.selected; });
+    reconstruct();
+
+    if (document != nullptr)
+        document->touch (true);
+}
+
+juce::XmlElement* Song::exportToXml() const
+{
+    auto* element = new juce::XmlElement ("Song");
+    element->setAttribute ("loop", loop.load() ? 1 : 0);
+
+    for (auto& entry : entries)
+    {
+        auto* instance = element->createNewChildElement ("PatternInstance");
+        instance->setAttribute ("patternUuid", entry.pattern != nullptr ? entry.pattern->uuid : juce::String());
+        instance->setAttribute ("instanceUuid", entry.instanceUuid);
+        instance->setAttribute ("selected", entry.selected ? 1 : 0);
+    }
+
+    return element;
+}
+
+void Song::importFromXml (TempelloDocument& doc, juce::XmlElement* element)
+{
+    ScopedTrackLock lock (trackLock);
+
+    entries.clear();
+    entryByStart.clear();
+    totalLength = 0.0;
+
+    if (element != nullptr)
+    {
+        loop = element->getBoolAttribute ("loop", true);
+
+        for (auto* child : element->getChildIterator())
+        {
+            auto pattern = doc.getPatternByUuid (child->getStringAttribute ("patternUuid"));
+
+            // An entry without a pattern has no length to be timed by and nothing to
+            // play; files written by this program never contain one.
+            if (pattern == nullptr)
+                continue;
+
+            PatternEntryInSong entry;
+            entry.pattern = std::move (pattern);
+            entry.instanceUuid = child->getStringAttribute ("instanceUuid");
+            entry.selected = child->getBoolAttribute ("selected", false);
+            entries.push_back (std::move (entry));
+        }
+    }
+    else
+    {
+        loop = true;
+    }
+
+    reconstruct();
+}

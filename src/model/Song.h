@@ -1,0 +1,69 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/Scheduling.h"
+
+class TempelloDocument;
+class Pattern;
+
+// Observer of the song (the song timeline). Not owned by the song.
+class SongInfoUpdateListener
+{
+public:
+    virtual void songInfoUpdated() = 0;
+
+protected:
+    ~SongInfoUpdateListener() = default;
+};
+
+// One place in the song where a pattern plays.
+struct PatternEntryInSong
+{
+    std::shared_ptr<Pattern> pattern;
+    juce::String instanceUuid;
+    bool selected = false;
+    double start = 0.0;   // derived by Song::reconstruct, never stored
+};
+
+// The patterns arranged one after another on a timeline. The entry list, the
+// by-start index and the total length are guarded by trackLock: the real-time
+// side reads them for every block in song mode.
+class Song
+{
+public:
+    explicit Song (TempelloDocument* document);
+    virtual ~Song();
+
+    // Empties the song and switches looping back on; notifies after releasing the lock.
+    void clear();
+    // Recomputes every start, the index and the total length, then notifies.
+    // Callers that change a live song hold trackLock around it.
+    void reconstruct();
+    void select (juce::String instanceUuid);
+    void duplicateSelected();
+    void removeSelectedInstance();
+
+    // A new "Song" element; the caller owns it.
+    juce::XmlElement* exportToXml() const;
+    void importFromXml (TempelloDocument& doc, juce::XmlElement* element);
+
+    void addListener (SongInfoUpdateListener* listener);
+    void removeListener (SongInfoUpdateListener* listener);
+    void notifyListeners();
+
+    TempelloDocument* document;
+    std::vector<SongInfoUpdateListener*> listeners;
+    double totalLength = 0.0;
+    std::map<double, PatternEntryInSong*> entryByStart;
+    std::list<PatternEntryInSong> entries;
+    std::atomic<bool> loop { true };   // the song view's toggle writes it without the lock
+    SchedulingContext schedulingContext;
+
+    JUCE_DECLARE_NON_COPYABLE (Song)
+};

@@ -1,0 +1,253 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/Scheduling.h"
+#include "mainwindow/FileSaver.h"
+#include "model/Action.h"
+#include "model/DocumentInterfaces.h"
+#include "model/NoteEvent.h"
+#include "model/PlayHead.h"
+#include "model/TrackDocument.h"
+#include "model/TrackLock.h"
+#include "model/UserFolders.h"
+
+class Pattern;
+class Song;
+class Track;
+struct PatternEntryInSong;
+class DeviceManager;
+class Waiter;
+class TempelloDefaultLaF;
+class DefaultTimingGenerator;
+class PianoRoll;
+class LevelView;
+
+// The one document of either deliverable, and the object through which a host
+// drives playback. Everything here is used on the message thread unless noted;
+// the fields the real-time side shares are atomic or guarded by trackLock.
+class TempelloDocument : public MidiProcessor,
+                         public PlayHead,
+                         public juce::AsyncUpdater,
+                         public FileGlancer,
+                         public CommonBarModel,
+                         public CommonBar::Listener,
+                         public TrackDocument
+{
+public:
+    // isPlugin: true in the plug-in, false in the standalone application.
+    explicit TempelloDocument (bool isPlugin);
+    ~TempelloDocument() override;
+
+    struct NoteCopyBufferEntry
+    {
+        juce::int32 step = 0;
+        juce::int32 noteNumber = 0;
+        CoreNoteEvent note;
+    };
+
+    // The play cursors' recent positions, shared by the pattern views.
+    struct TimeIndicatorParameter
+    {
+        struct Sample
+        {
+            juce::int64 timeMs = 0;
+            double x = 0.0;
+        };
+
+        std::list<Sample> samples;
+        double minX = 0.0;
+        double maxX = 0.0;
+        bool flag = true;
+    };
+
+    // ---- listeners ----------------------------------------------------------
+    // The list never owns its listeners. A listener may add or remove listeners
+    // (itself included) from inside its own notification.
+    void addListener (DocInfoUpdateListener* listener);
+    void removeListener (DocInfoUpdateListener* listener);
+    void notifyListeners (DocInfoUpdateListener::UpdateCategory category, bool async = false);
+
+    // Marks the document modified; announces only the change from clean. The
+    // flag does not change what it does.
+    void touch (bool flag);
+
+    // ---- patterns -----------------------------------------------------------
+    void selectPattern (const std::shared_ptr<Pattern>& pattern);
+    void insertPattern (juce::String beforeUuid, juce::XmlElement* xml);
+    // The uuid of the pattern that followed the removed one, "end", or empty
+    // when the document holds a single pattern (nothing removed then).
+    juce::String removePattern (juce::String uuid, bool async = false);
+    std::shared_ptr<Pattern> getPatternByUuid (const juce::String& uuid) const;
+    PatternEntryInSong* getTargetPatternEntryInSong (const juce::String& patternUuid);
+    // Displayed play position inside what is shown; see the pattern/song views.
+    double getPpq (bool& isSelectedPattern) const;
+
+    // ---- construction, settings and log -----------------------------------
+    // Replaces everything by a new document's content and announces it.
+    void loadInitialSet();
+    void readApplicationSettings();
+    void writeApplicationSettings();
+
+    // ---- TrackDocument ------------------------------------------------------
+    void touch() override                                   { touch (true); }
+    void pushUndoAction (Action* action) override           { actionManager.push (action); }
+    bool isBypassAllModulation() const override             { return bypassAllMod.load(); }
+    bool isPluginMode() const override                      { return isPlugin; }
+    juce::MidiOutput* openMidiOutput (const juce::String& identifier) override;
+    juce::String getPatternUuid (const Pattern* pattern) const override;
+    int getNextTrackNumbering (const Pattern* pattern) const override;
+    Track* findTrack (const juce::String& patternUuid, const juce::String& trackUuid) override;
+    // ---- end TrackDocument --------------------------------------------------
+
+    // ---- playback -----------------------------------------------------------
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void processBlock (juce::AudioBuffer<float>& audio, const juce::MidiBuffer& input,
+                       std::vector<MidiBufferWrapper>& output) override;
+    void monitorInput (const juce::MidiMessage& message) override;
+    void handleAsyncUpdate() override;
+    // The per-block scheduler of both block entries. numSamples is the length of
+    // the block at hand; a negative value means blockSize. emit is called (only
+    // for note-offs, at offset 0) for the pending events that the block drops.
+    void schedule (bool patternMode, bool on, bool playing, bool recording, double bpm, bool songLoop,
+                   bool flush, const juce::MidiBuffer& input, const juce::String& selectedPatternUuid,
+                   EmitCallback emit, int numSamples = -1);
+
+    // Real-time side, under trackLock: pending events whose track is no longer in
+    // the document (removed, replaced by undo or redo, or gone with its pattern,
+    // a load or a state restore) lose their track, so nothing reads a track that
+    // may have been freed; the next purge sends their note-offs at offset 0.
+    void detachPendingEventsOfDepartedTracks() noexcept;
+
+    // Real-time side: the acknowledgement at the end of a block. A request stored
+    // after requestWordAtBlockStart was read stays untouched for the next block.
+    void acknowledgeFlush (juce::uint16 requestWordAtBlockStart) noexcept;
+
+    // The live tracks, gathered for the check above in storage reserved in advance.
+    std::vector<const Track*> liveTrackScratch = [] { std::vector<const Track*> v; v.reserve (4096); return v; }();
+    // ---- end playback -------------------------------------------------------
+
+    // ---- document file and common bar --------------------------------------
+    void exportAsXML (juce::OutputStream& stream) const;
+    // Both report success. A failed read leaves the document exactly as it was; a
+    // failed save leaves the previous file, the path and the modified flag alone.
+    bool importFromXML (juce::InputStream& stream);
+    bool saveToFile (const juce::String& path, bool backup);
+    void showSaveLoadWindow (juce::Component* origin, CategorizedFileChooserSaver::DialogType type,
+                             std::function<void (int)> onClose);
+    // The open/save dialog's callbacks.
+    void onSaveRequested (const juce::String& path);
+    void onLoadRequested (const juce::String& path);
+    void onDiscardRequested();
+    void startLoad (const juce::String& path);
+    void closeFileDialog();
+    // ---- file flows ---------------------------------------------------------
+    // The load action the waiter runs once the real-time side has flushed: reads
+    // the file and, only when that succeeded, adopts its path, clears the modified
+    // flag and the undo history and announces everything.
+    bool loadFromFile (const juce::String& path);
+    // Outlives the document: alert answers that arrive after it is gone do nothing.
+    struct FileFlowToken
+    {
+        std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+        ~FileFlowToken() { alive->store (false); }
+    } fileFlowToken;
+    // ---- end file flows -----------------------------------------------------
+
+    bool glanceFile (const juce::String& path) const override;
+    bool getBypassed() const override;
+    void setBypassed (bool bypassed) override;
+    int getScalePercent() const override;
+    void setScalePercent (int percent) override;
+    void onConfigButton (juce::Component& origin) override;
+    void onUndoButton (juce::Component& origin) override;
+    void onRedoButton (juce::Component& origin) override;
+    // ---- end document file and common bar ----------------------------------
+
+    // ---- generator output ---------------------------------------------------
+    // The callbacks of the "Arpeggiator" window's generator.
+    int getArpeggiatorBaseNote();
+    std::vector<int> getArpeggiatorNoteList();
+    void putArpeggiatorSequence();
+    // ---- end generator output -----------------------------------------------
+
+    // ---- plug-in state ------------------------------------------------------
+    // The path that the last restore of a host's state block brought in. Such a
+    // path names a file this session has not seen (the project may come from
+    // another machine, or the file may have been replaced since).
+    juce::String filePathFromHostState;
+
+    // Whether a "Yes" to a save prompt may write straight to filePath instead of
+    // letting the user choose a place: never without a path; always for a path
+    // that this session saved to or loaded from; for a path restored from a
+    // host's state block only while it names an existing, loadable document.
+    bool mayOverwriteFilePath() const;
+    // ---- end plug-in state --------------------------------------------------
+
+    // ---- members, in declaration order -------------------------------------
+    std::atomic<bool> on { true };
+    std::atomic<bool> bypassAllMod { false };
+    bool shrinkModCtrl = false;
+    ReservedEventList reservedEvents;                      // real-time side only
+    std::vector<std::shared_ptr<Pattern>> patterns;        // guarded by trackLock
+    std::unique_ptr<Song> song;
+    juce::int32 mainWindowWidth = 880;
+    juce::int32 mainWindowHeight = 600;
+    DeviceManager* deviceManager = nullptr;                // standalone only; not owned
+    float defaultVelocity = 90.0f / 127.0f;
+    bool autoCentreNote = true;
+    juce::int32 centreNoteNo = 36;
+    bool ignoreTrackWithoutNoteOnImport = true;
+    bool dissolveByChannelOnImport = false;
+    juce::int32 channelAssignmentOnImport = 0;
+    juce::int32 fixedChannelOnImport = 1;
+    juce::int32 startChannelOnImport = 1;
+    std::shared_ptr<Pattern> selectedPattern;              // replaced under trackLock
+    const bool isPlugin;
+    double sampleRate = 48000.0;
+    juce::int32 blockSize = 512;
+    bool patternMode = true;
+    juce::String memo;
+    std::atomic<bool> recording { false };
+    std::atomic<bool> transportChangePending { false };
+    std::vector<DocInfoUpdateListener*> listeners;
+    std::unique_ptr<CategorizedFileChooserSaver> fileChooserSaver;
+    std::atomic<bool> realtimeStarted { false };
+    std::atomic<juce::uint16> flushHandshake { 0 };       // low byte request, high byte acknowledgement
+    std::unique_ptr<Waiter> waiter;
+    std::unique_ptr<TempelloDefaultLaF> defaultLookAndFeel;
+    juce::int32 editTool = 0;
+    std::vector<NoteCopyBufferEntry> noteCopyBuffer;
+    std::unique_ptr<DefaultTimingGenerator> chordPanelGenerator;
+    std::unique_ptr<DefaultTimingGenerator> arpeggiatorGenerator;
+    bool autoScroll = true;
+    float scrollX = 0.0f;
+    float pixelsPerSixteenth = 20.0f;
+    std::vector<PianoRoll*> pianoRolls;
+    std::vector<LevelView*> levelViews;
+    double songPixelsPerBeat = 10.0;
+    TimeIndicatorParameter timeIndicatorParameter;
+    ActionManager actionManager;
+    bool modified = false;
+    juce::String filePath;
+    std::vector<std::pair<juce::MidiOutput*, int>> thruTargets;
+
+private:
+    void walkListeners (DocInfoUpdateListener::UpdateCategory category);
+    void postToMessageThread (std::function<void (TempelloDocument&)> work);
+    void openLog();
+    void closeLog();
+
+    std::unique_ptr<juce::FileLogger> logger;
+    int listenerWalkDepth = 0;
+    // Cleared by the destructor: posted messages check it before touching the document.
+    std::shared_ptr<std::atomic<bool>> alive;
+
+    JUCE_DECLARE_NON_COPYABLE (TempelloDocument)
+};

@@ -1,0 +1,246 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <concurrentqueue/concurrentqueue.h>
+
+#include "engine/Modulator.h"
+#include "engine/Scheduling.h"
+#include "model/AtomicSlot.h"
+#include "model/NoteEvent.h"
+#include "model/PriorityMutex.h"
+#include "model/TrackDocument.h"
+#include "model/WindowListOwner.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class Pattern;
+class Scale;
+class ModulationStateChangeAction;
+
+// Observers of a track: the track panel, the piano roll and the level lanes.
+// Flags: 1 settings or selection, 2 notes, 4 modulation, 8 note range or notes written by
+// the chord panel or the generator.
+class TrackInfoUpdateListener
+{
+public:
+    virtual ~TrackInfoUpdateListener() = default;
+    virtual void onTrackInforUpdate (int flag) = 0;
+};
+
+// One lane of a pattern: the step grid of notes, the modulator chain that shapes them on
+// their way out, the rendered notes the real-time side plays, and the track's view state.
+class Track : public WindowListOwner,
+              public ModulatorChangeStateListener,
+              public juce::AsyncUpdater
+{
+public:
+    static constexpr int numNoteNumbers = 128;
+    static constexpr int ticksPerBeat = 960;
+    static constexpr int numRenderIds = 4096;
+
+    enum UpdateFlag
+    {
+        SettingsChanged = 1,
+        NotesChanged = 2,
+        ModulationChanged = 4,
+        RangeChanged = 8
+    };
+
+    // A note taken by a drag: where it came from and what it was when the drag started.
+    struct DraggingTempNote
+    {
+        int32_t step = 0;
+        int32_t noteNo = 0;
+        CoreNoteEvent event;
+    };
+
+    // One audition note set, copied whole between threads.
+    struct MonitorEntry
+    {
+        int count = 0;
+        float velocity = 0.0f;
+        int notes[128] = {};
+    };
+
+    struct RecordingNote
+    {
+        double start = 0.0;
+        float velocity = 0.0f;
+    };
+
+    Track (TrackDocument& document, Pattern* pattern, int numBeats, int subdiv, int channel,
+           const juce::String& name, int numbering);
+    Track (TrackDocument& document, Pattern* pattern, juce::XmlElement* element);
+    ~Track() override;
+
+    Track (const Track&) = delete;
+    Track& operator= (const Track&) = delete;
+
+    std::unique_ptr<Track> clone() const;
+
+    void setName (const juce::String& newName);
+
+    void addListener (TrackInfoUpdateListener* listener);
+    void removeListener (TrackInfoUpdateListener* listener);
+    void notifyListeners (int flag);
+
+    void setLength (int numBeats);
+    int getNumSteps() const noexcept        { return (int) grid.size(); }
+    NoteRange getNoteRange() const noexcept { return noteRange.load(); }
+
+    // ModulatorChangeStateListener
+    void modulatorStateChanged (const Modulator* modulator, ModulationType type,
+                                ModulationStateChangeType change) override;
+    void modulatorAbandoned (const Modulator* modulator) override;
+    void userWantsCurrentState (const Modulator* modulator) override;
+    void userWantsIndexIndicator (int index, int end) override;
+
+    void applyModulatorContent (juce::String modulatorUuid, juce::XmlElement* element);
+
+    // AsyncUpdater: tells the listeners about notes recorded on the real-time side.
+    void handleAsyncUpdate() override;
+
+    // ---- note editing -----------------------------------------------------
+    void setNote (int step, int note, const CoreNoteEvent& event, bool touch);
+    void setNoteWOApplyModulation (int step, int note, const CoreNoteEvent& event);
+    void delNote (int step, int note, bool touch);
+    void nextDivison (int step, int note);
+    void setPerNoteDeltaVel (int step, int note, int subIndex, float delta);
+    void setProbability (int step, int note, float probability);
+    void unselectAll();
+    bool muteSwitchForSelected();
+    void forEachSelected (const std::function<void (int step, int note, NoteEvent& cell)>& fn);
+    bool combineSelected();
+    bool clearAll (int startStep, int count);
+    void setNoteRange (const NoteRange& range);
+
+    // ---- dragging ---------------------------------------------------------
+    void dragStartForSelected (bool resize, int anchorNote);
+    bool dragSelected (float steps, float semitones, bool snap);
+    bool dragEndForSelected (bool copy);
+    NoteEvent* getDraggingEvent (int step, int note);
+    void moveSelected (int steps, int semitones, bool copy);
+    bool repeatSelected();
+
+    // ---- XML --------------------------------------------------------------
+    juce::XmlElement* exportToXML (bool withoutNotes) const;
+
+    // ---- rendering --------------------------------------------------------
+    void applyAllModulation (bool rebuild);
+    void setMetaInfo (int step, ModulatorMetaInfo& metaInfo);
+
+    // Vertical position of value v on the modulation reference curve inside an area with
+    // the given top and height, by modulationHintKind (0 velocity, 1 timing, 2 generic).
+    static double getReferenceCurveY (int hintKind, double value, float top, float height);
+
+    // ---- playback ---------------------------------------------------------
+    void processBlock (BlockCallType callType, bool on, bool scheduled, bool recordTarget, bool playing,
+                       double sampleRate, double position, double bpm, double offset, double loopLength,
+                       bool recording, int blockSize, const juce::MidiBuffer& input, bool flush,
+                       const SchedulingContext& context, ReservedEventList& reservedEvents);
+    void monitorOut (const std::vector<int>& notes);
+    void resetMonitorOut();
+    void exportMIDI (juce::MidiMessageSequence& sequence, double offset);
+
+    // Message thread: writes the notes that recording finished on the real-time
+    // side into the grid (setNote without touching the document) and returns how
+    // many it wrote. handleAsyncUpdate calls it before telling the listeners.
+    int commitRecordedNotes();
+
+    // Recorded notes on their way from the real-time side to the grid.
+    RecordedNoteQueue finishedRecordings;
+    // ---- end playback -----------------------------------------------------
+
+    //==========================================================================
+    juce::String uuid;
+    std::vector<std::vector<NoteEvent>> grid;           // grid[step][note]
+    std::vector<std::unique_ptr<GenericModulator>> modulators;
+    int subdiv = 4;
+    juce::String name;
+    juce::String midiOutID;
+    int midiOutChannel = 1;
+    int mute = 0;
+    int solo = 0;
+    int rec = 0;
+    bool selected = false;
+    int trackHeight = 108;
+    bool viewType = true;                               // true: step view; false: piano roll
+    double verticalZoom = 1.0;
+    bool showDetailView = false;
+    int numbering = 0;
+    juce::Colour trackColour;
+    int lockedScaleKey = -1;
+    std::unique_ptr<Scale> lockedScale;
+    std::atomic<NoteRange> noteRange { NoteRange {} };
+    juce::MidiOutput* outputDevice = nullptr;           // not owned
+    std::vector<std::set<int>> stepNoteSets;
+    std::set<int> trackNoteSet;
+    int soloActive = 0;
+    std::vector<TrackInfoUpdateListener*> listeners;    // not owned
+
+    std::unordered_map<int, DraggingTempNote> draggingNotes;   // key: target step * 128 + target note
+    std::vector<DraggingTempNote> dragOriginals;                // every note the current drag took
+    bool isMoving = false;
+    bool isResizing = false;
+    int dragStepOffset = 0;
+    int dragNoteOffset = 0;
+    int dragAnchorNote = 0;
+
+    FinalNoteEventMap finalNoteEvents;                  // guarded by renderLock
+    AtomicSlot<MonitorEntry> pendingAudition;           // load/store/exchange like std::atomic
+    AtomicSlot<MonitorEntry> currentAudition;
+    moodycamel::ConcurrentQueue<MonitorEntry> auditionOffQueue;
+    RecursivePriorityMutex renderLock;
+    std::array<RecordingNote, 128> recordingNotes {};
+
+    TrackDocument& document;
+    Pattern* pattern = nullptr;                         // not owned
+
+    juce::int64 hintDurationMs = 2000;
+    bool modulationHintActive = false;
+    juce::int64 modulationHintTime = 0;
+    int modulationHintKind = 0;
+    bool indexHintActive = false;
+    juce::int64 indexHintTime = 0;
+    int indexHintIndex = 0;
+    int indexHintEnd = -1;
+
+    std::map<juce::String, std::unique_ptr<ModulationStateChangeAction>> pendingModulationActions;
+
+    juce::Random random;
+    std::array<bool, numRenderIds> probabilityDraws {};
+    std::atomic<bool> recorded { false };
+
+    bool foldMidiNote = false;
+    bool bypassVelMod = false;
+    bool bypassTimMod = false;
+    bool bypassGenMod = false;
+
+    // Bumped by every rebuild and every emptying of finalNoteEvents; a cell's sub-event
+    // references are valid only while they carry the current value.
+    uint32_t renderGeneration = 1;
+
+private:
+    void buildDefaultChain();
+    void registerWithModulators();
+    void writeCell (int step, int note, const CoreNoteEvent& event);
+    bool removeCell (int step, int note);
+    void advanceRenderGeneration() noexcept;
+    void readNotes (const juce::XmlElement& notes);
+    void readModulators (const juce::XmlElement* modulatorsElement);
+    bool writeDraggedNotes (bool copy);
+    void pruneTrackNoteSet();
+    bool hasCurrentSubEvents (const NoteEvent& cell) const noexcept;
+    void applyHintKind (ModulationType type);
+    static juce::int64 wallClockMillis();
+
+    JUCE_LEAK_DETECTOR (Track)
+};

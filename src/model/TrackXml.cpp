@@ -1,0 +1,254 @@
+#include "model/Track.h"
+
+#include "model/Action.h"
+#include "model/Tempello.h"
+
+#include <algorithm>
+
+namespace
+{
+    // The fixed chain order a file is brought back into; the type names as files hold them.
+    const char* const chainOrder[] = {
+        "GainVelocity", "AccentModulator", "TransformationVelocity", "HumanizeVelocity",
+        "ShiftModulator", "SwingModulator", "TransformationTiming", "HumanizeTiming",
+        "Strum", "Cycle", "Gate"
+    };
+
+    constexpr int defaultStepsPerBeat = 4;
+
+    const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const char* childName)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (childName))
+                return child;
+
+        return nullptr;
+    }
+
+    int boolAsInt (bool b) { return b ? 1 : 0; }
+}
+
+//==============================================================================
+juce::XmlElement* Track::exportToXML (bool withoutNotes) const
+{
+    auto* element = new juce::XmlElement ("Track");
+    const auto range = getNoteRange();
+
+    element->setAttribute ("uuid", uuid);
+    element->setAttribute ("size", (int) grid.size());
+    element->setAttribute ("subdiv", subdiv);
+    element->setAttribute ("name", name);
+    element->setAttribute ("mute", mute);
+    element->setAttribute ("solo", solo);
+    element->setAttribute ("rec", rec);
+    element->setAttribute ("selected", boolAsInt (selected));
+    element->setAttribute ("midiOutID", midiOutID);
+    element->setAttribute ("midiOutChannel", midiOutChannel);
+    element->setAttribute ("trackHeight", trackHeight);
+    element->setAttribute ("viewType", viewType ? "step" : "pianoroll");
+    element->setAttribute ("verticalZoom", verticalZoom);
+    element->setAttribute ("showDetailView", boolAsInt (showDetailView));
+    element->setAttribute ("numbering", numbering);
+    element->setAttribute ("trackColour", trackColour.toString());
+    element->setAttribute ("lockedScaleKey", lockedScaleKey);
+    element->setAttribute ("lockedScale", lockedScale != nullptr ? lockedScale->name : juce::String());
+    element->setAttribute ("foldMidiNote", boolAsInt (foldMidiNote));
+    element->setAttribute ("bypassVelMod", boolAsInt (bypassVelMod));
+    element->setAttribute ("bypassTimMod", boolAsInt (bypassTimMod));
+    element->setAttribute ("bypassGenMod", boolAsInt (bypassGenMod));
+    element->setAttribute ("rangeStart", (int) range.rangeStart);
+    element->setAttribute ("rangeEnd", (int) range.rangeEnd);
+
+    auto* notes = new juce::XmlElement ("Notes");
+
+    if (! withoutNotes)
+    {
+        for (size_t s = 0; s < grid.size(); ++s)
+        {
+            for (int n = 0; n < numNoteNumbers; ++n)
+            {
+                const auto& cell = grid[s][(size_t) n];
+
+                if (! cell.exists)
+                    continue;
+
+                const auto& core = cell.core;
+                auto* note = new juce::XmlElement ("Note");
+                note->setAttribute ("Index", (int) s);
+                note->setAttribute ("NoteNo", n);
+                note->setAttribute ("DurationTick", (int) core.durationTick);
+                note->setAttribute ("Velocity", (double) core.velocity);
+                note->setAttribute ("SubstepDiv", (int) core.substepDiv);
+                note->setAttribute ("ssDivMethod", boolAsInt (core.ssDivMethod));
+                note->setAttribute ("selected", boolAsInt (core.selected));
+                note->setAttribute ("muted", boolAsInt (core.muted));
+                note->setAttribute ("Probability", (double) core.probability);
+
+                const int numSubNotes = std::min ((int) core.substepDiv, CoreNoteEvent::maxSubNotes);
+
+                for (int i = 0; i < numSubNotes; ++i)
+                {
+                    auto* subNote = new juce::XmlElement ("SubNote");
+                    subNote->setAttribute ("DeltaVelRelAdditive", (double) core.deltaVelRelAdditive[(size_t) i]);
+                    note->addChildElement (subNote);
+                }
+
+                notes->addChildElement (note);
+            }
+        }
+    }
+
+    element->addChildElement (notes);
+
+    auto* modulatorsElement = new juce::XmlElement ("Modulators");
+
+    for (const auto& modulator : modulators)
+        if (auto* child = modulator->exportToXml())
+            modulatorsElement->addChildElement (child);
+
+    element->addChildElement (modulatorsElement);
+    return element;
+}
+
+//==============================================================================
+Track::Track (TrackDocument& doc, Pattern* owningPattern, juce::XmlElement* element)
+    : document (doc),
+      pattern (owningPattern)
+{
+    jassert (element != nullptr);
+
+    uuid = element->getStringAttribute ("uuid");
+
+    if (uuid.isEmpty())
+        uuid = juce::Uuid().toString();
+
+    subdiv = element->getIntAttribute ("subdiv", 0);
+
+    // Steps per beat is what turns steps into beats; a file without it (or with nonsense)
+    // gets the value every track is made with rather than dividing by zero later.
+    if (subdiv <= 0)
+        subdiv = defaultStepsPerBeat;
+
+    name = element->getStringAttribute ("name");
+    mute = element->getIntAttribute ("mute", 0);
+    solo = element->getIntAttribute ("solo", 0);
+    rec = element->getIntAttribute ("rec", 0);
+    selected = element->getIntAttribute ("selected", 0) != 0;
+    midiOutID = element->getStringAttribute ("midiOutID");
+    midiOutChannel = element->getIntAttribute ("midiOutChannel", 0);
+    trackHeight = element->getIntAttribute ("trackHeight", 108);
+    viewType = element->getStringAttribute ("viewType", "step") == "step";
+    verticalZoom = element->getDoubleAttribute ("verticalZoom", 1.0);
+    showDetailView = element->getBoolAttribute ("showDetailView", false);
+
+    numbering = element->hasAttribute ("numbering") ? element->getIntAttribute ("numbering")
+                                                    : document.getNextTrackNumbering (pattern);
+
+    const auto storedColour = juce::Colour::fromString (element->getStringAttribute ("trackColour"));
+    trackColour = storedColour.getARGB() == 0 ? GetColourCyclic (((numbering % 16) + 16) % 16)
+                                              : storedColour;
+
+    const int scaleKey = element->getIntAttribute ("lockedScaleKey", -1);
+    const auto scaleName = element->getStringAttribute ("lockedScale");
+    const Scale* scale = scaleName.isNotEmpty() ? ScaleMananger::getInstance().findScale (scaleName) : nullptr;
+
+    if (scaleKey >= 0 && scale != nullptr)
+    {
+        lockedScaleKey = scaleKey;
+        lockedScale = std::make_unique<Scale> (*scale);
+    }
+
+    foldMidiNote = element->getBoolAttribute ("foldMidiNote", false);
+    bypassVelMod = element->getBoolAttribute ("bypassVelMod", false);
+    bypassTimMod = element->getBoolAttribute ("bypassTimMod", false);
+    bypassGenMod = element->getBoolAttribute ("bypassGenMod", false);
+
+    NoteRange range;
+    range.rangeStart = element->getIntAttribute ("rangeStart", 0);
+    range.rangeEnd = element->getIntAttribute ("rangeEnd", 127);
+    noteRange.store (range);
+
+    const auto numSteps = (size_t) std::max (0, element->getIntAttribute ("size", 0));
+    grid.assign (numSteps, std::vector<NoteEvent> (numNoteNumbers));
+    stepNoteSets.assign (numSteps, {});
+
+    readModulators (findChildIgnoringCase (*element, "Modulators"));
+    registerWithModulators();
+
+    if (auto* notes = findChildIgnoringCase (*element, "Notes"))
+        readNotes (*notes);
+
+    // Rendered once, after every note is in: the same result as rendering per note.
+    applyAllModulation (true);
+
+    if (! document.isPluginMode())
+        outputDevice = document.openMidiOutput (midiOutID);
+}
+
+void Track::readModulators (const juce::XmlElement* modulatorsElement)
+{
+    if (modulatorsElement != nullptr)
+    {
+        for (auto* child : modulatorsElement->getChildIterator())
+        {
+            // An unknown kind throws out of the constructor; the reader of the enclosing
+            // element decides what to do with the file.
+            std::unique_ptr<GenericModulator> modulator (
+                ModulatorFactory::createModulator (child->getStringAttribute ("name"), child));
+            modulators.push_back (std::move (modulator));
+        }
+    }
+
+    // Bring the chain into the fixed order, filling in missing kinds with defaults. Kinds
+    // that appear twice keep their later copies behind the eleven.
+    const int numKinds = (int) (sizeof (chainOrder) / sizeof (chainOrder[0]));
+
+    for (int i = 0; i < numKinds; ++i)
+    {
+        const juce::String id (chainOrder[i]);
+        auto found = std::find_if (modulators.begin() + i, modulators.end(),
+                                   [&] (const auto& m) { return m->getModulatorID() == id; });
+
+        if (found != modulators.end())
+            std::iter_swap (modulators.begin() + i, found);
+        else
+            modulators.emplace (modulators.begin() + i, ModulatorFactory::createModulator (id, nullptr));
+    }
+}
+
+void Track::readNotes (const juce::XmlElement& notes)
+{
+    const int numSteps = getNumSteps();
+
+    for (auto* child : notes.getChildIterator())
+    {
+        const int step = child->getIntAttribute ("Index", 0);
+        const int note = child->getIntAttribute ("NoteNo", 0);
+
+        // A damaged note must not write outside the grid; it is left out.
+        if (step < 0 || step >= numSteps || note < 0 || note >= numNoteNumbers)
+            continue;
+
+        CoreNoteEvent event;
+        event.durationTick = child->getIntAttribute ("DurationTick", 0);
+        event.velocity = (float) child->getDoubleAttribute ("Velocity", 0.0);
+        event.substepDiv = juce::jlimit (1, CoreNoteEvent::maxSubNotes, child->getIntAttribute ("SubstepDiv", 1));
+        event.ssDivMethod = child->getIntAttribute ("ssDivMethod", 0) == 1;
+        event.selected = child->getBoolAttribute ("selected", false);
+        event.muted = child->getBoolAttribute ("muted", false);
+        event.probability = (float) child->getDoubleAttribute ("Probability", 1.0);
+
+        // Deltas for as many sub-notes as there are, up to the division; the rest stay 0.
+        int i = 0;
+
+        for (auto* subNote : child->getChildIterator())
+        {
+            if (i >= event.substepDiv)
+                break;
+
+            event.deltaVelRelAdditive[(size_t) i++] = (float) subNote->getDoubleAttribute ("DeltaVelRelAdditive", 0.0);
+        }
+
+        writeCell (step, note, event);
+    }
+}

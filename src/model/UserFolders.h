@@ -1,0 +1,17 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+// Names shared by the document, its dialogs and the plug-in's backups.
+inline const juce::String unnamedFileName { "Unnamed" };
+inline const juce::String APP_EXTENSION { ".sng" };
+inline const juce::String USER_SEQUENCE_DIR_NAME { "userdata" };
+inline const juce::String BACKUP_DIR_NAME { "backup" };
+
+// The program's folder "Kelm AUDIO"/name inside the user's application-data
+// folder, created level by level when missing. The path is returned even when a
+// level cannot be created (later writes then simply fail).
+juce::String getDefaultDirectory (const juce::String& name);
+
+// Full path of "ApplicationSetting.xml" inside getDefaultDirectory (appName).
+juce::String getAppSettingFilePath (const juce::String& appName);

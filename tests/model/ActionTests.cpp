@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include "DocumentTestSupport.h"
+
+using namespace doctest_support;
+
+namespace
+{
+    // Writes what it is asked to do into a shared log.
+    struct LoggingAction : public Action
+    {
+        LoggingAction (std::vector<juce::String>& l, juce::String n, int* deletions = nullptr)
+            : log (l), name (std::move (n)), deleted (deletions) {}
+        ~LoggingAction() override { if (deleted != nullptr) ++*deleted; }
+
+        void undo() override { log.push_back ("undo " + name); }
+        void redo() override { log.push_back ("redo " + name); }
+
+        std::vector<juce::String>& log;
+        juce::String name;
+        int* deleted;
+    };
+
+    struct ActionFixture : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            doc = std::make_unique<TempelloDocument> (true);
+            pattern = doc->patterns.front();
+            pumpMessages();
+        }
+
+        void TearDown() override
+        {
+            pattern.reset();
+            doc.reset();
+            pumpMessages();
+        }
+
+        // Pushes an action that has just been done and checks that undo brings back
+        // `before` and redo brings back what the edit produced, as text.
+        void expectRoundTrip (Action* action, const juce::String& before)
+        {
+            const auto after = contentText (*doc);
+            ASSERT_NE (before, after) << "the edit changed nothing";
+
+            doc->actionManager.push (action);
+            doc->actionManager.undo();
+            EXPECT_EQ (contentText (*doc), before);
+            doc->actionManager.redo();
+            EXPECT_EQ (contentText (*doc), after);
+            doc->actionManager.undo();
+            EXPECT_EQ (contentText (*doc), before);
+        }
+
+        std::unique_ptr<TempelloDocument> doc;
+        std::shared_ptr<Pattern> pattern;
+    };
+}
+
+//==============================================================================
+TEST (ActionManager, UndoAndRedoAtTheEndsDoNothing)
+{
+    std::vector<juce::String> log;
+    ActionManager manager;
+    manager.undo();
+    manager.redo();
+    EXPECT_TRUE (log.empty());
+
+    manager.push (new LoggingAction (log, "a"));
+    manager.redo();
+    EXPECT_TRUE (log.empty());
+    manager.undo();
+    manager.undo();
+    EXPECT_EQ (log, (std::vector<juce::String> { "undo a" }));
+    EXPECT_EQ (manager.getCursor(), 0u);
+}
+
+TEST (ActionManager, PushDropsTheRedoTail)
+{
+    std::vector<juce::String> log;
+    int deleted = 0;
+    ActionManager manager;
+    manager.push (new LoggingAction (log, "a", &deleted));
+    manager.push (new LoggingAction (log, "b", &deleted));
+    manager.push (new LoggingAction (log, "c", &deleted));
+    manager.undo();
+    manager.undo();
+    EXPECT_EQ (deleted, 0);
+
+    manager.push (new LoggingAction (log, "d", &deleted));
+    EXPECT_EQ (deleted, 2) << "b and c can no longer be redone";
+    EXPECT_EQ (manager.getNumActions(), 2u);
+
+    log.clear();
+    manager.redo();
+    EXPECT_TRUE (log.empty());
+    manager.undo();
+    manager.undo();
+    EXPECT_EQ (log, (std::vector<juce::String> { "undo d", "undo a" }));
+
+    manager.clear();
+    EXPECT_EQ (deleted, 4);
+    EXPECT_EQ (manager.getNumActions(), 0u);
+}
+
+TEST (ActionGroup, UndoesInReverseAndRedoesInOrder)
+{
+    std::vector<juce::String> log;
+    int deleted = 0;
+    {
+        ActionGroup group;
+        group.add (new LoggingAction (log, "A", &deleted));
+        group.add (new LoggingAction (log, "B", &deleted));
+        group.add (new LoggingAction (log, "C", &deleted));
+        group.undo();
+        group.redo();
+    }
+    EXPECT_EQ (log, (std::vector<juce::String> { "undo C", "undo B", "undo A", "redo A", "redo B", "redo C" }));
+    EXPECT_EQ (deleted, 3);
+}
+
+//==============================================================================
+TEST_F (ActionFixture, TrackAdditionRoundTripsAndKeepsTheUuid)
+{
+    const auto before = contentText (*doc);
+    auto [uuid, position] = pattern->addTrack ({});
+    auto* action = new TrackAdditionAction (*doc, pattern->uuid, *pattern->getTrackByUuid (uuid), position);
+    expectRoundTrip (action, before);
+
+    doc->actionManager.redo();
+    ASSERT_NE (pattern->getTrackByUuid (uuid), nullptr);
+    EXPECT_EQ (pattern->tracks.back()->uuid, uuid);
+}
+
+TEST_F (ActionFixture, TrackRemovalRestoresTheTrackInItsPlace)
+{
+    pattern->addTrack ("B");
+    pattern->addTrack ("C");
+    auto middle = pattern->tracks[1];
+    const auto before = contentText (*doc);
+
+    auto* action = new TrackRemovalAction (*doc, pattern->uuid, *middle, pattern->tracks[2]->uuid);
+    pattern->removeTrack (middle->uuid);
+    expectRoundTrip (action, before);
+    EXPECT_EQ (pattern->tracks[1]->uuid, middle->uuid);
+}
+
+TEST_F (ActionFixture, PatternAdditionAndRemovalRoundTrip)
+{
+    const auto before = contentText (*doc);
+    Pattern source (*doc, "Added");
+    std::unique_ptr<juce::XmlElement> xml (source.exportToXML());
+    doc->insertPattern (pattern->uuid, xml.get());
+    expectRoundTrip (new PatternAdditionAction (*doc, *doc->patterns.front(), pattern->uuid), before);
+
+    doc->actionManager.redo();
+    const auto withTwo = contentText (*doc);
+    auto added = doc->patterns.front();
+    std::unique_ptr<juce::XmlElement> snapshot (added->exportToXML());
+    const auto position = doc->removePattern (added->uuid, false);
+    EXPECT_EQ (position, pattern->uuid);
+    expectRoundTrip (new PatternRemovalAction (*doc, std::move (snapshot), added->uuid, position), withTwo);
+    EXPECT_EQ (doc->patterns.front()->uuid, added->uuid) << "back in front of the pattern it preceded";
+}
+
+TEST_F (ActionFixture, UndoingTheAdditionOfTheOnlyPatternDoesNothing)
+{
+    auto* action = new PatternAdditionAction (*doc, *pattern, "end");
+    doc->actionManager.push (action);
+    doc->actionManager.undo();
+    EXPECT_EQ (doc->patterns.size(), 1u);
+}
+
+TEST_F (ActionFixture, TrackRangeChangeRoundTrips)
+{
+    auto track = pattern->tracks.front();
+    const auto before = contentText (*doc);
+
+    auto* action = new TrackRangeChangeAction (*doc, pattern->uuid, track->uuid);
+    EXPECT_EQ (*action->before, (NoteRange { 0, 0 }));
+    EXPECT_EQ (*action->after, (NoteRange { 0, 0 }));
+    *action->before = track->getNoteRange();
+    track->setNoteRange ({ 30, 40 });
+    *action->after = track->getNoteRange();
+    expectRoundTrip (action, before);
+}
+
+TEST_F (ActionFixture, TrackContentChangeRoundTripsAndDetectsNoChange)
+{
+    auto track = pattern->tracks.front();
+
+    auto unchanged = std::make_unique<NonRecoverableTrackContnetChangeAction> (*doc, pattern->uuid);
+    unchanged->registerPreAction (track.get());
+    unchanged->registerPostAction (track.get());
+    EXPECT_FALSE (unchanged->isChanged());
+
+    const auto before = contentText (*doc);
+    auto* action = new NonRecoverableTrackContnetChangeAction (*doc, pattern->uuid);
+    action->registerPreAction (track.get());
+    EXPECT_EQ (action->trackUuid, track->uuid);
+
+    CoreNoteEvent note;
+    note.velocity = 0.5f;
+    note.durationTick = 240;
+    track->setNote (4, 60, note, true);
+    action->registerPostAction (track.get());
+    EXPECT_TRUE (action->isChanged());
+    expectRoundTrip (action, before);
+
+    // The rebuilt track keeps its uuid, so a later action on it still finds it.
+    doc->actionManager.redo();
+    auto rebuilt = pattern->tracks.front();
+    EXPECT_NE (rebuilt, track);
+    EXPECT_EQ (rebuilt->uuid, track->uuid);
+
+    const auto beforeSecond = contentText (*doc);
+    auto* second = new NonRecoverableTrackContnetChangeAction (*doc, pattern->uuid);
+    second->registerPreAction (rebuilt.get());
+    rebuilt->setNote (5, 61, note, true);
+    second->registerPostAction (rebuilt.get());
+    expectRoundTrip (second, beforeSecond);
+}
+
+TEST_F (ActionFixture, ModulationStateChangeRoundTripsAndIgnoresAMissingTrack)
+{
+    auto track = pattern->tracks.front();
+    auto& modulator = *track->modulators.front();
+    const auto before = contentText (*doc);
+
+    auto* action = new ModulationStateChangeAction (*doc, pattern->uuid, track->uuid, modulator.uuid,
+                                                    std::unique_ptr<juce::XmlElement> (modulator.exportToXml()));
+    modulator.setIntensity (modulator.intensityMin + (modulator.intensityMax - modulator.intensityMin) * 0.37);
+    action->after.reset (modulator.exportToXml());
+    expectRoundTrip (action, before);
+
+    ModulationStateChangeAction orphan (*doc, pattern->uuid, "gone", modulator.uuid,
+                                        std::unique_ptr<juce::XmlElement> (modulator.exportToXml()));
+    orphan.after.reset (modulator.exportToXml());
+    orphan.undo();
+    orphan.redo();
+    EXPECT_EQ (contentText (*doc), before);
+}
+
+TEST_F (ActionFixture, PatternChangeRoundTripsALengthChange)
+{
+    const auto before = contentText (*doc);
+    std::unique_ptr<juce::XmlElement> xmlBefore (pattern->exportToXML());
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        for (auto& track : pattern->tracks)
+            track->setLength (16);
+        pattern->numBeats = 16;
+        doc->song->reconstruct();
+    }
+    std::unique_ptr<juce::XmlElement> xmlAfter (pattern->exportToXML());
+    expectRoundTrip (new NonRecoverablePatternChangeAction (*doc, std::move (xmlBefore), std::move (xmlAfter),
+                                                            pattern->uuid),
+                     before);
+    EXPECT_EQ (pattern->numBeats, 8);
+    EXPECT_EQ (pattern->tracks.front()->getNumSteps(), 32);
+}
+
+TEST_F (ActionFixture, SongChangeRoundTrips)
+{
+    const auto before = contentText (*doc);
+    std::unique_ptr<juce::XmlElement> songBefore (doc->song->exportToXml());
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        doc->song->entries.push_back ({ pattern, "x", true, 0.0 });
+        doc->song->entries.push_back ({ pattern, "y", false, 0.0 });
+        doc->song->reconstruct();
+    }
+    std::unique_ptr<juce::XmlElement> songAfter (doc->song->exportToXml());
+    expectRoundTrip (new NonRecoverableSongChangeAction (*doc, std::move (songBefore), std::move (songAfter)), before);
+}
+
+TEST_F (ActionFixture, RemovingAPatternWithSongEntriesUndoesAsOneStep)
+{
+    Pattern source (*doc, "Second");
+    std::unique_ptr<juce::XmlElement> xml (source.exportToXML());
+    doc->insertPattern ("end", xml.get());
+    auto second = doc->patterns.back();
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        doc->song->entries.push_back ({ pattern, "p", false, 0.0 });
+        doc->song->entries.push_back ({ second, "s", false, 0.0 });
+        doc->song->reconstruct();
+    }
+    const auto before = contentText (*doc);
+
+    // As the pattern strip does it: the song entries first, then the pattern.
+    auto* group = new ActionGroup();
+    std::unique_ptr<juce::XmlElement> songBefore (doc->song->exportToXml());
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        doc->song->entries.remove_if ([&] (const PatternEntryInSong& e) { return e.pattern->uuid == second->uuid; });
+        doc->song->reconstruct();
+    }
+    group->add (new NonRecoverableSongChangeAction (*doc, std::move (songBefore),
+                                                    std::unique_ptr<juce::XmlElement> (doc->song->exportToXml())));
+    std::unique_ptr<juce::XmlElement> snapshot (second->exportToXML());
+    const auto position = doc->removePattern (second->uuid, false);
+    group->add (new PatternRemovalAction (*doc, std::move (snapshot), second->uuid, position));
+
+    expectRoundTrip (group, before);
+    ASSERT_EQ (doc->song->entries.size(), 2u);
+    EXPECT_EQ (doc->song->entries.back().pattern->uuid, second->uuid);
+}
+
+TEST_F (ActionFixture, LoadInitialSetEmptiesTheHistory)
+{
+    pattern->addTrack ({});
+    doc->actionManager.push (new TrackAdditionAction (*doc, pattern->uuid, *pattern->tracks.back(), "end"));
+    doc->loadInitialSet();
+    EXPECT_EQ (doc->actionManager.getNumActions(), 0u);
+    const auto text = contentText (*doc);
+    doc->actionManager.undo();
+    EXPECT_EQ (contentText (*doc), text);
+}

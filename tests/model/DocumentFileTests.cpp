@@ -1,0 +1,799 @@
+#include "DocumentFileTestSupport.h"
+
+#include "model/Waiter.h"
+
+#include <cmath>
+
+using namespace docfiletest;
+
+namespace
+{
+    const juce::String declaration { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n" };
+
+    juce::String documentText (const juce::String& rootAttributes, const juce::String& body, const juce::String& tag = "Pulsewright")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + " " + rootAttributes + ">" + body + "</" + tag + ">";
+    }
+
+    // One pattern holding one small track; enough for the reader to accept a file.
+    juce::String onePattern (const juce::String& patternAttributes = "numBeats=\"4\" uuid=\"p1\" name=\"Only\"",
+                             const juce::String& trackAttributes = "uuid=\"t1\" size=\"16\" subdiv=\"4\" name=\"T\"",
+                             const juce::String& modulators = {})
+    {
+        return "<Patterns><Pattern " + patternAttributes + "><Track " + trackAttributes
+               + "><Notes><Note Index=\"1\" NoteNo=\"60\" DurationTick=\"120\" Velocity=\"0.5\"/></Notes><Modulators>"
+               + modulators + "</Modulators></Track></Pattern></Patterns>";
+    }
+}
+
+//==============================================================================
+TEST (DocumentFileFormat, InitialDocumentIsWrittenWithDeclarationRootAttributesInOrderAndChildren)
+{
+    TempelloDocument doc (true);
+    const auto text = exportText (doc);
+
+    const juce::String head = declaration
+        + "<Pulsewright on=\"1\" bpm=\"80.0\" bypassAllMod=\"0\" xmlver=\"1\" mainWindowWidth=\"880\"\r\n"
+          "             mainWindowHeight=\"600\" shiftPpq=\"0.0\" viewMode=\"pattern\" shrinkModCtrl=\"0\">\r\n"
+          "  <Memo></Memo>\r\n"
+          "  <Patterns>\r\n"
+          "    <Pattern ";
+    const juce::String tail = "  </Patterns>\r\n"
+                              "  <Songs>\r\n"
+                              "    <Song loop=\"1\"/>\r\n"
+                              "  </Songs>\r\n"
+                              "</Pulsewright>\r\n";
+
+    EXPECT_TRUE (text.startsWith (head)) << text.substring (0, head.length());
+    EXPECT_TRUE (text.endsWith (tail)) << text.substring (text.length() - tail.length());
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends with CR LF";
+
+    // The one pattern in between is exactly the pattern's own element.
+    auto root = juce::parseXML (text);
+    ASSERT_NE (root, nullptr);
+
+    juce::StringArray childTags;
+    for (auto* child : root->getChildIterator())
+        childTags.add (child->getTagName());
+    EXPECT_EQ (childTags.joinIntoString (","), "Memo,Patterns,Songs");
+
+    auto* patterns = root->getChildByName ("Patterns");
+    ASSERT_EQ (patterns->getNumChildElements(), 1);
+    std::unique_ptr<juce::XmlElement> expectedPattern (doc.patterns.front()->exportToXML());
+    EXPECT_TRUE (patterns->getChildElement (0)->isEquivalentTo (expectedPattern.get(), false));
+}
+
+TEST (DocumentFileFormat, SavedRichDocumentLoadsBackToTheSameFileText)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file ("rich.sng").getFullPathName();
+
+    TempelloDocument original (true);
+    fillRichDocument (original);
+    ASSERT_TRUE (original.saveToFile (path, false));
+    const auto savedText = scratch.file ("rich.sng").loadFileAsString();
+
+    TempelloDocument copy (true);
+    ASSERT_TRUE (copy.loadFromFile (path));
+
+    EXPECT_EQ (exportText (copy), savedText);
+    EXPECT_EQ (copy.bpm.load(), 133.5);
+    EXPECT_EQ (copy.shiftPpq.load(), -0.25);
+    EXPECT_FALSE (copy.on.load());
+    EXPECT_TRUE (copy.bypassAllMod.load());
+    EXPECT_TRUE (copy.shrinkModCtrl);
+    EXPECT_FALSE (copy.patternMode);
+    EXPECT_EQ (copy.mainWindowWidth, 1024);
+    EXPECT_EQ (copy.mainWindowHeight, 700);
+    EXPECT_EQ (copy.memo, original.memo);
+    EXPECT_EQ (patternUuids (copy), patternUuids (original));
+    EXPECT_EQ (copy.selectedPattern, copy.patterns.front());
+
+    ASSERT_EQ (copy.song->entries.size(), 4u);
+    EXPECT_FALSE (copy.song->loop.load());
+    EXPECT_DOUBLE_EQ (copy.song->totalLength, 4 + 8 + 16 + 4);
+    EXPECT_EQ (copy.song->entries.front().pattern, copy.patterns[1]);
+
+    auto& bass = copy.patterns.front()->tracks.back();
+    EXPECT_EQ (bass->name, "Bass");
+    EXPECT_DOUBLE_EQ (bass->modulators[0]->getIntensities()[0], 0.375);
+    EXPECT_TRUE (bass->modulators[4]->bypassed.load());
+    EXPECT_TRUE (bass->grid[4][48].exists);
+}
+
+TEST (DocumentFileFormat, RootNameRuleAcceptsBothNamesAfterAnyPrefixAndNothingElse)
+{
+    struct Case { const char* tag; bool accepted; };
+    const Case cases[] = {
+        { "Pulsewright", true },  { "Tempello", true },     { "ns:Pulsewright", true },
+        { "a:b:Tempello", true }, { "pulsewright", false }, { "PULSEWRIGHT", false },
+        { "tempello", false },    { "Pulsewright:x", false }, { "Document", false },
+    };
+
+    ScratchFolder scratch;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.tag);
+        const auto text = documentText ("xmlver=\"1\" bpm=\"99\"", onePattern(), c.tag);
+        auto file = scratch.file ("root.sng");
+        file.replaceWithText (text);
+
+        TempelloDocument doc (true);
+        EXPECT_EQ (doc.glanceFile (file.getFullPathName()), c.accepted);
+        EXPECT_EQ (importText (doc, text), c.accepted);
+        EXPECT_EQ (doc.bpm.load(), c.accepted ? 99.0 : 80.0);
+        EXPECT_EQ (doc.patterns.front()->name, c.accepted ? "Only" : "Pattern1");
+    }
+}
+
+TEST (DocumentFileFormat, OtherVersionTakesRootValuesAndMemoButKeepsPatternsAndSong)
+{
+    for (const char* version : { "", "xmlver=\"2\" " })
+    {
+        SCOPED_TRACE (version);
+        TempelloDocument doc (true);
+        fillRichDocument (doc);
+        const auto uuids = patternUuids (doc);
+        doc.selectedPattern = doc.patterns.back();
+        CategoryRecorder recorder (doc);
+
+        const auto text = documentText (juce::String (version) + "bpm=\"101\" viewMode=\"pattern\" mainWindowWidth=\"900\"",
+                                        "<memo>kept <b>bold</b> text</memo>" + onePattern());
+        ASSERT_TRUE (importText (doc, text));
+
+        EXPECT_EQ (doc.bpm.load(), 101.0);
+        EXPECT_TRUE (doc.patternMode);
+        EXPECT_EQ (doc.mainWindowWidth, 900);
+        EXPECT_EQ (doc.memo, "kept bold text");
+        EXPECT_EQ (patternUuids (doc), uuids);
+        EXPECT_EQ (doc.song->entries.size(), 4u);
+        EXPECT_EQ (doc.selectedPattern, doc.patterns.front());
+        EXPECT_EQ (recorder.categories, std::vector<int> { DocInfoUpdateListener::PatternSelectionChanged });
+    }
+}
+
+TEST (DocumentFileFormat, MissingRootAttributesReadAsTheirDefaults)
+{
+    TempelloDocument doc (true);
+    fillRichDocument (doc);
+
+    ASSERT_TRUE (importText (doc, documentText ("xmlver=\"1\"", onePattern())));
+
+    EXPECT_TRUE (doc.on.load());
+    EXPECT_FALSE (doc.bypassAllMod.load());
+    EXPECT_EQ (doc.shiftPpq.load(), 0.0);
+    EXPECT_TRUE (doc.patternMode);
+    EXPECT_FALSE (doc.shrinkModCtrl);
+    EXPECT_EQ (doc.mainWindowWidth, 880);
+    EXPECT_EQ (doc.mainWindowHeight, 600);
+    EXPECT_EQ (doc.memo, "");
+    EXPECT_TRUE (doc.song->entries.empty()) << "no Songs element: the song is cleared";
+    EXPECT_TRUE (doc.song->loop.load());
+}
+
+TEST (DocumentFileFormat, OnlyTheExactViewModePatternSelectsPatternView)
+{
+    struct Case { const char* attribute; bool patternView; };
+    const Case cases[] = { { "viewMode=\"pattern\"", true }, { "", true }, { "viewMode=\"song\"", false },
+                           { "viewMode=\"Pattern\"", false }, { "viewMode=\"\"", false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.attribute);
+        TempelloDocument doc (true);
+        ASSERT_TRUE (importText (doc, documentText (juce::String ("xmlver=\"1\" ") + c.attribute, onePattern())));
+        EXPECT_EQ (doc.patternMode, c.patternView);
+    }
+}
+
+TEST (DocumentFileFormat, TempoThatCannotBePlayedReadsAsTheNewDocumentTempo)
+{
+    struct Case { const char* attribute; double expected; };
+    const Case cases[] = { { "", 80.0 },               { "bpm=\"0\"", 80.0 },   { "bpm=\"-120\"", 80.0 },
+                           { "bpm=\"abc\"", 80.0 },    { "bpm=\"nan\"", 80.0 }, { "bpm=\"inf\"", 80.0 },
+                           { "bpm=\"97.25\"", 97.25 }, { "bpm=\"20\"", 20.0 } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.attribute);
+        TempelloDocument doc (true);
+        doc.bpm = 150.0;
+        ASSERT_TRUE (importText (doc, documentText (juce::String ("xmlver=\"1\" ") + c.attribute, onePattern())));
+        EXPECT_EQ (doc.bpm.load(), c.expected);
+    }
+}
+
+TEST (DocumentFileFormat, LengthsBelowOneReadAsTheSmallestUsableValue)
+{
+    struct Case { const char* pattern; const char* track; int beats; };
+    const Case cases[] = {
+        { "numBeats=\"0\" uuid=\"p\"", "uuid=\"t\" size=\"0\" subdiv=\"0\"", 1 },
+        { "uuid=\"p\"", "uuid=\"t\"", 1 },
+        { "numBeats=\"-4\" uuid=\"p\"", "uuid=\"t\" size=\"-3\" subdiv=\"-2\"", 1 },
+        { "numBeats=\"x\" uuid=\"p\"", "uuid=\"t\" size=\"y\" subdiv=\"z\"", 1 },
+        { "numBeats=\"2\" uuid=\"p\"", "uuid=\"t\" size=\"8\" subdiv=\"4\"", 2 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pattern) + " / " + c.track);
+        TempelloDocument doc (true);
+        ASSERT_TRUE (importText (doc, documentText ("xmlver=\"1\"", onePattern (c.pattern, c.track))));
+
+        auto& pattern = *doc.patterns.front();
+        EXPECT_EQ (pattern.numBeats, c.beats);
+        ASSERT_EQ (pattern.tracks.size(), 1u);
+        EXPECT_GE (pattern.tracks.front()->getNumSteps(), 1);
+        EXPECT_GE (pattern.tracks.front()->subdiv, 1);
+    }
+}
+
+TEST (DocumentFileFormat, SongEntryNamingNoPatternIsDropped)
+{
+    TempelloDocument doc (true);
+    const auto songs = "<Songs><Song loop=\"0\">"
+                       "<PatternInstance patternUuid=\"p1\" instanceUuid=\"a\" selected=\"1\"/>"
+                       "<PatternInstance patternUuid=\"gone\" instanceUuid=\"b\"/>"
+                       "<PatternInstance instanceUuid=\"c\"/>"
+                       "<PatternInstance patternUuid=\"p1\" instanceUuid=\"d\"/>"
+                       "</Song></Songs>";
+
+    ASSERT_TRUE (importText (doc, documentText ("xmlver=\"1\"", onePattern() + songs)));
+
+    ASSERT_EQ (doc.song->entries.size(), 2u);
+    EXPECT_EQ (doc.song->entries.front().instanceUuid, "a");
+    EXPECT_TRUE (doc.song->entries.front().selected);
+    EXPECT_EQ (doc.song->entries.back().instanceUuid, "d");
+    EXPECT_DOUBLE_EQ (doc.song->totalLength, 8.0);
+    EXPECT_FALSE (doc.song->loop.load());
+}
+
+TEST (DocumentFileFormat, ReaderStopsAtTheFirstZeroByte)
+{
+    TempelloDocument doc (true);
+    const auto text = documentText ("xmlver=\"1\" bpm=\"111\"", onePattern());
+
+    juce::MemoryOutputStream bytes;
+    bytes << "path/before.sng";
+    bytes.writeByte (0);
+    bytes.writeByte (1);
+    bytes.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    bytes.writeByte (0);
+    bytes << "trailing garbage <<<";
+
+    juce::MemoryInputStream in (bytes.getData(), bytes.getDataSize(), false);
+    ASSERT_EQ (in.readString(), "path/before.sng");
+    ASSERT_EQ (in.readByte(), 1);
+    ASSERT_TRUE (doc.importFromXML (in));
+    EXPECT_EQ (doc.bpm.load(), 111.0);
+}
+
+//==============================================================================
+// A named, modified document with undo history: what a failed load must leave alone.
+class DocumentFileDamage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fillRichDocument (doc);
+        ASSERT_TRUE (doc.saveToFile (scratch.file ("current.sng").getFullPathName(), false));
+        doc.memo = "edited since";
+        doc.modified = true;
+        doc.actionManager.push (new CountingAction (undos, redos));
+        doc.selectedPattern = doc.patterns[1];
+        before = exportText (doc);
+    }
+
+    void expectUntouched()
+    {
+        EXPECT_EQ (exportText (doc), before);
+        EXPECT_EQ (doc.filePath, scratch.file ("current.sng").getFullPathName());
+        EXPECT_TRUE (doc.modified);
+        EXPECT_EQ (doc.actionManager.getNumActions(), 1u);
+        EXPECT_TRUE (doc.actionManager.canUndo());
+        EXPECT_EQ (doc.selectedPattern, doc.patterns[1]);
+        EXPECT_EQ (doc.flushHandshake.load(), 0);
+    }
+
+    ScratchFolder scratch;
+    ScriptedUser user;
+    ScopedAlertPresenter presenter { user };
+    TempelloDocument doc { true };
+    int undos = 0, redos = 0;
+    juce::String before;
+};
+
+TEST_F (DocumentFileDamage, FailedLoadsLeaveDocumentPathFlagAndHistoryAndTellTheUser)
+{
+    const auto unknownModulator = "<Modulator name=\"NoSuchKind\" uuid=\"m\"/>";
+
+    // "listed": whether the dialog still offers the file (it only looks at the root).
+    struct Case { const char* what; bool listed; juce::String content; };
+    const Case cases[] = {
+        { "empty file", false, "" },
+        { "not XML", false, "this is not a sequence" },
+        { "truncated", false, documentText ("xmlver=\"1\"", onePattern()).dropLastCharacters (20) },
+        { "wrong root", false, documentText ("xmlver=\"1\"", onePattern(), "Sequence") },
+        { "root in other case", false, documentText ("xmlver=\"1\"", onePattern(), "pulsewright") },
+        { "unknown modulator", true, documentText ("xmlver=\"1\" bpm=\"99\"",
+                                             "<Memo>would change</Memo>" + onePattern ({}, "uuid=\"t\" size=\"4\"", unknownModulator)) },
+        { "no Patterns", true, documentText ("xmlver=\"1\" bpm=\"99\"", "<Memo>x</Memo><Songs><Song/></Songs>") },
+        { "no pattern at all", true, documentText ("xmlver=\"1\" bpm=\"99\"", "<Patterns>  </Patterns><Songs><Song/></Songs>") },
+        { "declared entities", false, "<?xml version=\"1.0\"?><!DOCTYPE Pulsewright [<!ENTITY a \"aaaa\">]>"
+                                   + documentText ("xmlver=\"1\"", "<Memo>&a;</Memo>" + onePattern()).fromFirstOccurrenceOf ("\n", false, false) },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto file = scratch.file ("damaged.sng");
+        file.replaceWithText (c.content);
+        user.requests.clear();
+
+        EXPECT_EQ (doc.glanceFile (file.getFullPathName()), c.listed);
+        EXPECT_FALSE (doc.loadFromFile (file.getFullPathName()));
+
+        expectUntouched();
+        ASSERT_EQ (user.requests.size(), 1u);
+        EXPECT_TRUE (user.requests.front().message.contains (file.getFullPathName()));
+    }
+
+    SCOPED_TRACE ("missing file");
+    user.requests.clear();
+    EXPECT_FALSE (doc.loadFromFile (scratch.file ("missing.sng").getFullPathName()));
+    expectUntouched();
+    EXPECT_EQ (user.requests.size(), 1u);
+}
+
+TEST_F (DocumentFileDamage, FailedLoadThroughTheFlowWithdrawsTheFlushRequest)
+{
+    auto file = scratch.file ("damaged.sng");
+    file.replaceWithText (documentText ("xmlver=\"1\"", "<Patterns/>"));
+
+    doc.modified = false;
+    before = exportText (doc);
+    doc.onLoadRequested (file.getFullPathName());
+    EXPECT_EQ (doc.flushHandshake.load(), 1);
+
+    doc.waiter->tick();
+
+    EXPECT_FALSE (doc.waiter->isArmed());
+    EXPECT_EQ (doc.flushHandshake.load(), 0);
+    EXPECT_EQ (exportText (doc), before);
+    EXPECT_EQ (doc.actionManager.getNumActions(), 1u);
+    EXPECT_EQ (user.requests.size(), 1u);
+}
+
+//==============================================================================
+TEST (DocumentFileSave, SuccessRecordsThePathClearsModifiedAndAnnouncesNameAndFlagTogether)
+{
+    ScratchFolder scratch;
+    TempelloDocument doc (true);
+    doc.modified = true;
+    CategoryRecorder recorder (doc);
+    const auto path = scratch.file ("song.sng").getFullPathName();
+
+    ASSERT_TRUE (doc.saveToFile (path, false));
+
+    EXPECT_EQ (doc.filePath, path);
+    EXPECT_FALSE (doc.modified);
+    EXPECT_EQ (recorder.categories, std::vector<int> { 0x60 });
+    EXPECT_EQ (juce::File (path).loadFileAsString(), exportText (doc));
+}
+
+TEST (DocumentFileSave, FailureLeavesPathAndFlagAloneAndTellsTheUser)
+{
+    ScratchFolder scratch;
+    ScriptedUser user;
+    ScopedAlertPresenter presenter (user);
+
+    scratch.file ("a folder.sng").createDirectory();
+    const juce::String targets[] = { scratch.file ("a folder.sng").getFullPathName(),
+                                     scratch.file ("no such folder").getChildFile ("x.sng").getFullPathName(),
+                                     "relative/path.sng", {} };
+
+    for (auto& target : targets)
+    {
+        SCOPED_TRACE (target);
+        TempelloDocument doc (true);
+        doc.filePath = scratch.file ("previous.sng").getFullPathName();
+        doc.modified = true;
+        CategoryRecorder recorder (doc);
+        user.requests.clear();
+
+        EXPECT_FALSE (doc.saveToFile (target, false));
+
+        EXPECT_EQ (doc.filePath, scratch.file ("previous.sng").getFullPathName());
+        EXPECT_TRUE (doc.modified);
+        EXPECT_TRUE (recorder.categories.empty());
+        EXPECT_EQ (user.requests.size(), 1u);
+    }
+
+    EXPECT_TRUE (scratch.file ("a folder.sng").isDirectory());
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST (DocumentFileSave, ReplacesAPreviousFileWholeAndLeavesNoTemporaryFileBehind)
+{
+    ScratchFolder scratch;
+    auto target = scratch.file ("song.sng");
+    target.replaceWithText (juce::String::repeatedString ("old content that is much longer than any document ", 5000));
+
+    TempelloDocument doc (true);
+    ASSERT_TRUE (doc.saveToFile (target.getFullPathName(), false));
+
+    EXPECT_EQ (target.loadFileAsString(), exportText (doc));
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (DocumentFileSave, BackupWritesACopyWithoutAdoptingItOrAnnouncing)
+{
+    ScratchFolder scratch;
+    TempelloDocument doc (true);
+    doc.filePath = "/somewhere/current.sng";
+    doc.modified = true;
+    CategoryRecorder recorder (doc);
+
+    ASSERT_TRUE (doc.saveToFile (scratch.file ("backup.sng").getFullPathName(), true));
+
+    EXPECT_EQ (doc.filePath, "/somewhere/current.sng");
+    EXPECT_TRUE (doc.modified);
+    EXPECT_TRUE (recorder.categories.empty());
+    EXPECT_EQ (scratch.file ("backup.sng").loadFileAsString(), exportText (doc));
+
+    // A backup that cannot be written fails quietly: nobody is asked on a host's thread.
+    ScriptedUser user;
+    ScopedAlertPresenter presenter (user);
+    EXPECT_FALSE (doc.saveToFile (scratch.file ("missing").getChildFile ("b.sng").getFullPathName(), true));
+    EXPECT_TRUE (user.requests.empty());
+}
+
+//==============================================================================
+class DocumentFileFlows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TempelloDocument other (true);
+        fillRichDocument (other);
+        ASSERT_TRUE (other.saveToFile (otherPath, true));
+        otherUuids = patternUuids (other);
+    }
+
+    bool hasLoadedOther() const { return patternUuids (doc) == otherUuids; }
+
+    ScratchFolder scratch;
+    ScriptedUser user;
+    ScopedAlertPresenter presenter { user };
+    TempelloDocument doc { true };
+    const juce::String otherPath = scratch.file ("other.sng").getFullPathName();
+    std::vector<juce::String> otherUuids;
+    int undos = 0, redos = 0;
+};
+
+TEST_F (DocumentFileFlows, SavingOverAnotherExistingFileAsksAndCancelWritesNothing)
+{
+    const auto ownPath = scratch.file ("own.sng").getFullPathName();
+    ASSERT_TRUE (doc.saveToFile (ownPath, false));
+    const auto otherText = juce::File (otherPath).loadFileAsString();
+
+    doc.onSaveRequested (otherPath);
+
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_EQ (user.requests[0].message,
+               "You are about to overwrite a file that is different from the currently opened one. Continue ?");
+    EXPECT_EQ (user.requests[0].title, "");
+    EXPECT_EQ (user.requests[0].icon, juce::MessageBoxIconType::NoIcon);
+    EXPECT_EQ (user.requests[0].buttons.joinIntoString ("|"), "OK|Cancel");
+
+    user.answer (0);
+    EXPECT_EQ (juce::File (otherPath).loadFileAsString(), otherText);
+    EXPECT_EQ (doc.filePath, ownPath);
+
+    doc.onSaveRequested (otherPath);
+    user.answer (1);
+    EXPECT_EQ (juce::File (otherPath).loadFileAsString(), exportText (doc));
+    EXPECT_EQ (doc.filePath, otherPath);
+}
+
+TEST_F (DocumentFileFlows, SavingNeverAsksForAnUnnamedDocumentOrTheOwnPath)
+{
+    doc.onSaveRequested (otherPath);   // unnamed: overwrites without asking
+    EXPECT_TRUE (user.requests.empty());
+    EXPECT_EQ (doc.filePath, otherPath);
+
+    doc.modified = true;
+    doc.onSaveRequested (otherPath);   // its own file
+    EXPECT_TRUE (user.requests.empty());
+    EXPECT_FALSE (doc.modified);
+
+    const auto fresh = scratch.file ("fresh.sng").getFullPathName();
+    doc.onSaveRequested (fresh);       // another name that does not exist yet
+    EXPECT_TRUE (user.requests.empty());
+    EXPECT_EQ (doc.filePath, fresh);
+}
+
+TEST_F (DocumentFileFlows, LoadOfAnUnmodifiedDocumentRequestsAFlushAndRunsAtTheNextTick)
+{
+    doc.actionManager.push (new CountingAction (undos, redos));
+    CategoryRecorder recorder (doc);
+
+    doc.onLoadRequested (otherPath);
+
+    EXPECT_TRUE (user.requests.empty());
+    EXPECT_EQ (doc.flushHandshake.load(), 1);
+    EXPECT_TRUE (doc.waiter->isArmed());
+    EXPECT_FALSE (hasLoadedOther()) << "nothing is replaced before the waiter runs";
+
+    doc.waiter->tick();
+
+    EXPECT_TRUE (hasLoadedOther());
+    EXPECT_EQ (doc.filePath, otherPath);
+    EXPECT_FALSE (doc.modified);
+    EXPECT_EQ (doc.flushHandshake.load(), 0);
+    EXPECT_EQ (recorder.categories, (std::vector<int> { 0x100, 0x3fff }));
+
+    // The history went with the old content: undo does nothing.
+    EXPECT_EQ (doc.actionManager.getNumActions(), 0u);
+    juce::Component origin;
+    doc.onUndoButton (origin);
+    EXPECT_EQ (undos, 0);
+}
+
+TEST_F (DocumentFileFlows, SaveChangesPromptIsAnsweredEachWay)
+{
+    struct Case { const char* what; int answer; bool named; bool loads; bool savesFirst; };
+    const Case cases[] = {
+        { "No loads", 2, false, true, false },
+        { "Cancel does nothing", 0, true, false, false },
+        { "closing the prompt does nothing", -1, true, false, false },
+        { "Yes on an unnamed document only offers a name", 1, false, false, false },
+        { "Yes saves to the current file, then loads", 1, true, true, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempelloDocument d (true);
+        const auto ownPath = scratch.file ("own.sng").getFullPathName();
+        ASSERT_TRUE (juce::File (ownPath).replaceWithText ("stale"));
+
+        if (c.named)
+            d.filePath = ownPath;
+
+        d.memo = "unsaved edit";
+        d.modified = true;
+        d.fileChooserSaver->setNameText ("typed");
+        user.requests.clear();
+        user.answers = { c.answer };
+
+        d.onLoadRequested (otherPath);
+
+        ASSERT_EQ (user.requests.size(), 1u);
+        EXPECT_EQ (user.requests[0].message, "Do you want to save changes ?");
+        EXPECT_EQ (user.requests[0].title, "");
+        EXPECT_EQ (user.requests[0].buttons.joinIntoString ("|"), "Yes|No|Cancel");
+
+        EXPECT_EQ (d.waiter->isArmed(), c.loads);
+        EXPECT_EQ (d.flushHandshake.load(), c.loads ? 1 : 0);
+        d.waiter->tick();
+        EXPECT_EQ (patternUuids (d) == otherUuids, c.loads);
+
+        const bool saved = juce::File (ownPath).loadFileAsString().contains ("unsaved edit");
+        EXPECT_EQ (saved, c.savesFirst);
+
+        // Only "Yes" on an unnamed document offers a name to save under.
+        EXPECT_EQ (d.fileChooserSaver->getNameText(), c.answer == 1 && ! c.named ? unnamedFileName : "typed");
+    }
+}
+
+TEST_F (DocumentFileFlows, YesWhoseSaveFailsLoadsNothingOverTheUnsavedChanges)
+{
+    scratch.file ("is a folder.sng").createDirectory();
+    doc.filePath = scratch.file ("is a folder.sng").getFullPathName();
+    doc.memo = "unsaved edit";
+    doc.modified = true;
+    user.answers = { 1 };
+
+    doc.onLoadRequested (otherPath);
+
+    EXPECT_FALSE (doc.waiter->isArmed());
+    EXPECT_EQ (doc.flushHandshake.load(), 0);
+    EXPECT_EQ (doc.memo, "unsaved edit");
+    EXPECT_TRUE (doc.modified);
+    EXPECT_EQ (user.requests.size(), 2u) << "the prompt, then the failed save";
+}
+
+TEST_F (DocumentFileFlows, LoadWaitsForTheFlushAcknowledgementOnceTheRealtimeSideHasRun)
+{
+    doc.realtimeStarted = true;
+    doc.onLoadRequested (otherPath);
+
+    doc.waiter->tick();
+    doc.waiter->tick();
+    EXPECT_FALSE (hasLoadedOther());
+
+    // What the real-time side does at the end of its next block.
+    doc.flushHandshake.exchange (0x0101);
+    doc.waiter->tick();
+
+    EXPECT_TRUE (hasLoadedOther());
+    EXPECT_EQ (doc.flushHandshake.load(), 0);
+}
+
+TEST_F (DocumentFileFlows, LoadGoesAheadAfterTheTimeOutWhenNeverAcknowledged)
+{
+    doc.realtimeStarted = true;
+    doc.onLoadRequested (otherPath);
+    doc.waiter->startTimeMs -= 1000;
+
+    doc.waiter->tick();
+
+    EXPECT_TRUE (hasLoadedOther());
+    EXPECT_EQ (doc.flushHandshake.load(), 0);
+}
+
+TEST_F (DocumentFileFlows, LoadRunsFromTheMessageLoopWithinATick)
+{
+    doc.onLoadRequested (otherPath);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (! hasLoadedOther() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_TRUE (hasLoadedOther());
+}
+
+TEST_F (DocumentFileFlows, DiscardAndClosingWithoutADialogDoNothingToTheDocument)
+{
+    const auto before = exportText (doc);
+    doc.onDiscardRequested();
+    doc.closeFileDialog();
+    EXPECT_EQ (exportText (doc), before);
+}
+
+//==============================================================================
+TEST (DocumentCommonBar, PowerButtonTwiceRestoresOnWithoutMarkingModified)
+{
+    TempelloDocument doc (true);
+    CategoryRecorder recorder (doc);
+
+    EXPECT_FALSE (doc.getBypassed());
+    doc.setBypassed (true);
+    EXPECT_FALSE (doc.on.load());
+    EXPECT_TRUE (doc.getBypassed());
+    doc.setBypassed (false);
+    EXPECT_TRUE (doc.on.load());
+
+    EXPECT_FALSE (doc.modified);
+    EXPECT_TRUE (recorder.categories.empty());
+
+    EXPECT_EQ (doc.getScalePercent(), 100);
+    doc.setScalePercent (50);
+    EXPECT_EQ (doc.getScalePercent(), 100);
+}
+
+TEST (DocumentCommonBar, UndoAndRedoButtonsStepOnceAndDoNothingAtTheEnds)
+{
+    TempelloDocument doc (true);
+    juce::Component origin;
+    int undos = 0, redos = 0;
+
+    doc.onUndoButton (origin);
+    doc.onRedoButton (origin);
+
+    doc.actionManager.push (new CountingAction (undos, redos));
+    doc.actionManager.push (new CountingAction (undos, redos));
+
+    doc.onRedoButton (origin);
+    EXPECT_EQ (redos, 0);
+
+    doc.onUndoButton (origin);
+    doc.onUndoButton (origin);
+    doc.onUndoButton (origin);
+    EXPECT_EQ (undos, 2);
+
+    doc.onRedoButton (origin);
+    EXPECT_EQ (redos, 1);
+    EXPECT_FALSE (doc.modified);
+}
+
+TEST (DocumentCommonBar, GlanceFileAcceptsOnlyReadableDocuments)
+{
+    ScratchFolder scratch;
+    TempelloDocument doc (true);
+
+    const auto saved = scratch.file ("saved.sng");
+    ASSERT_TRUE (doc.saveToFile (saved.getFullPathName(), true));
+    EXPECT_TRUE (doc.glanceFile (saved.getFullPathName()));
+
+    // The root name decides, not the version or the content.
+    scratch.file ("bare.sng").replaceWithText ("<Tempello/>");
+    EXPECT_TRUE (doc.glanceFile (scratch.file ("bare.sng").getFullPathName()));
+
+    scratch.file ("text.sng").replaceWithText ("hello");
+    EXPECT_FALSE (doc.glanceFile (scratch.file ("text.sng").getFullPathName()));
+    EXPECT_FALSE (doc.glanceFile (scratch.file ("missing.sng").getFullPathName()));
+    EXPECT_FALSE (doc.glanceFile (scratch.folder.getFullPathName()));
+    EXPECT_FALSE (doc.glanceFile ("saved.sng"));
+    EXPECT_FALSE (doc.glanceFile ({}));
+}
+
+//==============================================================================
+// Damaged copies of a real file: every one either loads whole or leaves the
+// document as it was, and a loaded one is always playable.
+TEST (DocumentFileFuzz, TruncatedAndByteFlippedCopiesLoadWithoutCrashing)
+{
+    ScriptedUser user;
+    ScopedAlertPresenter presenter (user);
+
+    TempelloDocument source (true);
+    fillRichDocument (source);
+    juce::MemoryOutputStream out;
+    source.exportAsXML (out);
+    const juce::MemoryBlock original (out.getData(), out.getDataSize());
+    const auto size = (int) original.getSize();
+
+    TempelloDocument doc (true);
+    juce::Random random (20240607);
+    int accepted = 0, rejected = 0;
+
+    auto check = [&] (const juce::MemoryBlock& variant)
+    {
+        const auto before = exportText (doc);
+
+        if (importBytes (doc, variant))
+        {
+            ++accepted;
+            ASSERT_FALSE (doc.patterns.empty());
+            ASSERT_NE (doc.selectedPattern, nullptr);
+            ASSERT_GT (doc.bpm.load(), 0.0);
+
+            for (auto& pattern : doc.patterns)
+            {
+                ASSERT_GE (pattern->numBeats, 1);
+                for (auto& track : pattern->tracks)
+                {
+                    ASSERT_GE (track->getNumSteps(), 1);
+                    ASSERT_GE (track->subdiv, 1);
+                }
+            }
+
+            for (auto& entry : doc.song->entries)
+                ASSERT_NE (entry.pattern, nullptr);
+        }
+        else
+        {
+            ++rejected;
+            ASSERT_EQ (exportText (doc), before);
+        }
+    };
+
+    for (int length = 0; length < size; length += std::max (1, size / 150))
+    {
+        SCOPED_TRACE ("truncated to " + juce::String (length));
+        check (juce::MemoryBlock (original.getData(), (size_t) length));
+    }
+
+    const int numFlipped = juce::SystemStats::getEnvironmentVariable ("PULSEWRIGHT_FUZZ_VARIANTS", "400").getIntValue();
+
+    for (int i = 0; i < numFlipped; ++i)
+    {
+        juce::MemoryBlock variant (original);
+        const int flips = 1 + random.nextInt (3);
+
+        for (int f = 0; f < flips; ++f)
+        {
+            const auto position = (size_t) random.nextInt (size);
+            variant[position] = (char) (variant[position] ^ (char) (1 << random.nextInt (8)));
+        }
+
+        SCOPED_TRACE ("flip variant " + juce::String (i));
+        check (variant);
+    }
+
+    EXPECT_GT (accepted, 0);
+    EXPECT_GT (rejected, 0);
+    std::cout << "accepted " << accepted << ", rejected " << rejected << std::endl;
+}

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include "DocumentTestSupport.h"
+#include "standalone/DeviceManager.h"
+
+using namespace doctest_support;
+
+namespace
+{
+    struct SettingsFile : public ::testing::Test
+    {
+        void SetUp() override    { settingsFile().deleteFile(); }
+        void TearDown() override { settingsFile().deleteFile(); pumpMessages(); }
+
+        static std::unique_ptr<juce::XmlElement> readBack()
+        {
+            return juce::parseXML (settingsFile());
+        }
+    };
+
+    // Stands in for the standalone's device manager: "opening" an input enables it.
+    struct FakeDeviceManager : public DeviceManager
+    {
+        explicit FakeDeviceManager (juce::StringArray connected)
+        {
+            for (auto& id : connected)
+                midiInputs.push_back (new MidiDeviceListEntry (juce::MidiDeviceInfo (id, id)));
+        }
+
+        void openDevice (bool isInput, int index) override
+        {
+            opened.add (index);
+            if (isInput)
+                enabledInputIds.insert (midiInputs[(size_t) index]->deviceInfo.identifier);
+        }
+
+        juce::Array<int> opened;
+    };
+}
+
+TEST_F (SettingsFile, WrittenFileHasVersionTwoAndTheParametersInOrder)
+{
+    {
+        TempelloDocument doc (true);
+        doc.defaultVelocity = 0.3f;
+        doc.centreNoteNo = 48;
+        doc.channelAssignmentOnImport = 2;
+        doc.dissolveByChannelOnImport = true;
+        doc.ignoreTrackWithoutNoteOnImport = false;
+        doc.fixedChannelOnImport = 5;
+        doc.startChannelOnImport = 3;
+    }
+
+    const auto text = settingsFile().loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml")) << text;
+    EXPECT_TRUE (text.contains ("\r\n"));
+
+    auto root = readBack();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "Pulsewright");
+    EXPECT_EQ (root->getStringAttribute ("xmlver"), "2");
+    EXPECT_EQ (root->getChildByName ("Device"), nullptr) << "the plug-in writes no device element";
+
+    auto* parameter = root->getChildByName ("Parameter");
+    ASSERT_NE (parameter, nullptr);
+    const juce::StringArray expectedOrder { "defaultVelocity", "centreNoteNo", "channelAssignmentOnImport",
+                                            "dissolveByChannelOnImport", "ignoreTrackWithoutNoteOnImport",
+                                            "fixedChannelOnImport", "startChannelOnImport" };
+    ASSERT_EQ (parameter->getNumAttributes(), expectedOrder.size());
+    for (int i = 0; i < expectedOrder.size(); ++i)
+        EXPECT_EQ (parameter->getAttributeName (i), expectedOrder[i]);
+
+    EXPECT_EQ (parameter->getStringAttribute ("dissolveByChannelOnImport"), "1");
+    EXPECT_EQ (parameter->getStringAttribute ("ignoreTrackWithoutNoteOnImport"), "0");
+    EXPECT_EQ (parameter->getStringAttribute ("centreNoteNo"), "48");
+    EXPECT_EQ ((float) parameter->getStringAttribute ("defaultVelocity").getDoubleValue(), 0.3f);
+
+    // And a new document reads all of it back, the velocity exactly.
+    TempelloDocument again (true);
+    EXPECT_EQ (again.defaultVelocity, 0.3f);
+    EXPECT_EQ (again.centreNoteNo, 48);
+    EXPECT_EQ (again.channelAssignmentOnImport, 2);
+    EXPECT_TRUE (again.dissolveByChannelOnImport);
+    EXPECT_FALSE (again.ignoreTrackWithoutNoteOnImport);
+    EXPECT_EQ (again.fixedChannelOnImport, 5);
+    EXPECT_EQ (again.startChannelOnImport, 3);
+}
+
+TEST_F (SettingsFile, VersionOneKeepsTheVelocityButReadsTheRest)
+{
+    settingsFile().replaceWithText (R"(<Pulsewright><Parameter defaultVelocity="0.25" centreNoteNo="50" fixedChannelOnImport="9"/></Pulsewright>)");
+    TempelloDocument doc (true);
+    EXPECT_EQ (doc.defaultVelocity, 90.0f / 127.0f);
+    EXPECT_EQ (doc.centreNoteNo, 50);
+    EXPECT_EQ (doc.fixedChannelOnImport, 9);
+}
+
+TEST_F (SettingsFile, ChildrenAreFoundInAnyLetterCaseAndReplacedOnWrite)
+{
+    settingsFile().replaceWithText (R"(<Whatever xmlver="2" custom="keep">
+  <PARAMETER centreNoteNo="40" startChannelOnImport="7"/>
+  <Extra note="survives"/>
+</Whatever>)");
+    {
+        TempelloDocument doc (true);
+        EXPECT_EQ (doc.centreNoteNo, 40);
+        EXPECT_EQ (doc.startChannelOnImport, 7);
+        EXPECT_EQ (doc.fixedChannelOnImport, 1) << "a missing attribute keeps its value";
+    }
+
+    auto root = readBack();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "Whatever");
+    EXPECT_EQ (root->getStringAttribute ("custom"), "keep");
+    EXPECT_EQ (root->getStringAttribute ("xmlver"), "2");
+    ASSERT_NE (root->getChildByName ("Extra"), nullptr);
+    EXPECT_EQ (root->getChildByName ("Extra")->getStringAttribute ("note"), "survives");
+
+    int parameters = 0;
+    for (auto* child : root->getChildIterator())
+        parameters += child->getTagName().equalsIgnoreCase ("Parameter") ? 1 : 0;
+    EXPECT_EQ (parameters, 1);
+    EXPECT_EQ (root->getChildByName ("Parameter")->getIntAttribute ("centreNoteNo"), 40);
+}
+
+TEST_F (SettingsFile, MissingUnreadableOrFolderKeepDefaults)
+{
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        settingsFile().deleteRecursively();
+        if (variant == 1)
+            settingsFile().replaceWithText ("this is <not xml");
+        if (variant == 2)
+            settingsFile().createDirectory();
+
+        {
+            TempelloDocument doc (true);
+            EXPECT_EQ (doc.defaultVelocity, 90.0f / 127.0f) << variant;
+            EXPECT_EQ (doc.centreNoteNo, 36) << variant;
+            EXPECT_TRUE (doc.ignoreTrackWithoutNoteOnImport) << variant;
+        }
+
+        if (variant != 2)
+            EXPECT_NE (readBack(), nullptr) << "the next write makes a fresh file";
+    }
+    settingsFile().deleteRecursively();
+}
+
+TEST_F (SettingsFile, PluginKeepsTheDeviceElementOfTheStandalone)
+{
+    settingsFile().replaceWithText (R"(<Pulsewright xmlver="2"><Device><InputMidiDevices><InputMidiDevice id="keyboard"/></InputMidiDevices></Device></Pulsewright>)");
+    { TempelloDocument doc (true); }
+
+    auto root = readBack();
+    ASSERT_NE (root, nullptr);
+    auto* device = root->getChildByName ("Device");
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getChildByName ("InputMidiDevices")->getChildByName ("InputMidiDevice")->getStringAttribute ("id"),
+               "keyboard");
+}
+
+TEST_F (SettingsFile, StandaloneOpensRememberedInputsAndDropsMissingOnes)
+{
+    settingsFile().replaceWithText (R"(<Pulsewright xmlver="2"><device><InputMidiDevices>
+<InputMidiDevice id="b-port"/><Other id="gone"/><InputMidiDevice id="a-port"/>
+</InputMidiDevices></device></Pulsewright>)");
+
+    FakeDeviceManager devices ({ "a-port", "b-port", "c-port" });
+    devices.enabledInputIds.insert ("stale");
+    {
+        TempelloDocument doc (false);
+        EXPECT_TRUE (devices.opened.isEmpty()) << "the constructor has no device manager yet";
+
+        doc.deviceManager = &devices;
+        doc.readApplicationSettings();
+
+        EXPECT_EQ (devices.opened, (juce::Array<int> { 1, 0 }));
+        EXPECT_EQ (devices.enabledInputIds, (std::set<juce::String> { "a-port", "b-port" }));
+    }
+
+    auto root = readBack();
+    ASSERT_NE (root, nullptr);
+    int devicesElements = 0;
+    for (auto* child : root->getChildIterator())
+        devicesElements += child->getTagName().equalsIgnoreCase ("Device") ? 1 : 0;
+    EXPECT_EQ (devicesElements, 1);
+
+    auto* inputs = root->getChildByName ("Device")->getChildByName ("InputMidiDevices");
+    ASSERT_NE (inputs, nullptr);
+    juce::StringArray ids;
+    for (auto* input : inputs->getChildIterator())
+    {
+        EXPECT_EQ (input->getTagName(), "InputMidiDevice");
+        ids.add (input->getStringAttribute ("id"));
+    }
+    EXPECT_EQ (ids, (juce::StringArray { "a-port", "b-port" })) << "sorted, and the unconnected one is gone";
+}
+
+TEST (UserFolders, DefaultDirectoryIsCreatedInsideTheApplicationDataFolder)
+{
+    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const auto expected = appData.getChildFile ("Kelm AUDIO").getChildFile ("FolderTest");
+    expected.deleteRecursively();
+
+    EXPECT_EQ (getDefaultDirectory ("FolderTest"), expected.getFullPathName());
+    EXPECT_TRUE (expected.isDirectory());
+    EXPECT_EQ (getAppSettingFilePath ("FolderTest"), expected.getChildFile ("ApplicationSetting.xml").getFullPathName());
+    expected.deleteRecursively();
+}
+
+//==============================================================================
+namespace
+{
+    juce::String makeLines (juce::int64 totalBytes, const juce::String& prefix)
+    {
+        juce::MemoryOutputStream out;
+        int line = 0;
+        while ((juce::int64) out.getDataSize() < totalBytes)
+            out << prefix << juce::String (line++).paddedLeft ('0', 8) << "\n";
+        return out.toString();
+    }
+
+    const juce::String banner = "\r\n**********************************************************\r\nWelcome to Pulsewright log\r\n";
+}
+
+TEST (DocumentLog, LargeLogIsCutToItsLastMegabyteFromALineBreak)
+{
+    constexpr juce::int64 megabyte = 1024 * 1024;
+    auto file = logFile();
+    file.deleteFile();
+    file.replaceWithText (makeLines (3 * megabyte, "old line "), false, false, "\n");
+    const auto original = file.loadFileAsString();
+    ASSERT_GT ((juce::int64) original.getNumBytesAsUTF8(), 3 * megabyte - 100);
+
+    { TempelloDocument doc (true); }
+    pumpMessages();
+
+    const auto text = file.loadFileAsString();
+    const auto bannerAt = text.indexOf (banner);
+    ASSERT_GT (bannerAt, 0);
+    const auto kept = text.substring (0, bannerAt);
+    EXPECT_LE ((juce::int64) kept.getNumBytesAsUTF8(), megabyte);
+    EXPECT_GT ((juce::int64) kept.getNumBytesAsUTF8(), megabyte - 40);
+    EXPECT_TRUE (kept.startsWith ("\n")) << "starts at the first line break of the last megabyte";
+    EXPECT_TRUE (original.endsWith (kept));
+    EXPECT_TRUE (text.contains ("Log started: "));
+    file.deleteFile();
+}
+
+TEST (DocumentLog, LogOfExactlyOneMegabyteIsNotCut)
+{
+    constexpr int megabyte = 1024 * 1024;
+    auto file = logFile();
+    file.deleteFile();
+    juce::MemoryBlock block ((size_t) megabyte, false);
+    block.fillWith ('x');
+    static_cast<char*> (block.getData())[100] = '\n';
+    file.replaceWithData (block.getData(), block.getSize());
+
+    { TempelloDocument doc (true); }
+    pumpMessages();
+
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    ASSERT_GT (after.getSize(), (size_t) megabyte);
+    EXPECT_EQ (juce::MemoryBlock (after.getData(), (size_t) megabyte), block);
+    file.deleteFile();
+}
