@@ -20,6 +20,10 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace documentbench
@@ -94,6 +98,41 @@ namespace
         return values[std::min (values.size() - 1, rank > 0 ? rank - 1 : 0)];
     }
 
+    // The block runs at real-time priority when the system allows it, as an
+    // audio thread does; otherwise the tail of the timings measures the other
+    // programs on the machine more than the block. Returns whether it did.
+    class ScopedRealtimePriority
+    {
+    public:
+        ScopedRealtimePriority() noexcept
+        {
+            pthread_getschedparam (pthread_self(), &previousPolicy, &previous);
+
+            sched_param param {};
+            param.sched_priority = std::min (80, sched_get_priority_max (SCHED_FIFO));
+            active = pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
+        }
+
+        ~ScopedRealtimePriority()
+        {
+            if (active)
+                pthread_setschedparam (pthread_self(), previousPolicy, &previous);
+        }
+
+        bool active = false;
+
+    private:
+        int previousPolicy = SCHED_OTHER;
+        sched_param previous {};
+    };
+
+    long minorFaults() noexcept
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+
     struct AllocationTotals
     {
         std::uint64_t allocations = 0;
@@ -163,12 +202,24 @@ namespace
         std::vector<double> times;
         times.reserve ((size_t) state.max_iterations);
 
+        const ScopedRealtimePriority priority;
         std::uint64_t messages = 0;
         size_t mostPending = 0;
         const auto before = alloccount::get();
 
+        // A real block thread sleeps between blocks. Running flat out for seconds
+        // would hit the kernel's limit on real-time run time, whose forced pauses
+        // would land inside timed blocks; a short rest now and then avoids that.
+        auto lastRest = Clock::now();
+
         for (auto _ : state)
         {
+            if (priority.active && Clock::now() - lastRest > std::chrono::milliseconds (8))
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                lastRest = Clock::now();
+            }
+
             Clock::time_point start, end;
 
             {
@@ -203,6 +254,11 @@ namespace
         state.counters["msgs/block"] = times.empty() ? 0.0 : (double) messages / (double) times.size();
         state.counters["max_pending"] = (double) mostPending;
         state.counters["allocs"] = (double) (after.allocations - before.allocations);
+        state.counters["rt_priority"] = priority.active ? 1.0 : 0.0;
+
+        FigureTable::get().addNote (priority.active
+                                        ? "Block timings: blocks back to back at real-time priority (SCHED_FIFO), as an audio thread runs, with a 2 ms rest every 8 ms."
+                                        : "Block timings: blocks back to back at normal priority (real-time priority was refused): the p99.9 includes preemption by other programs.");
 
         const juce::String what = juce::String ("Block ") + juce::String (blockSize) + " @ 48 kHz, "
                                   + (patternMode ? "pattern" : "song") + " mode, ";
@@ -290,6 +346,8 @@ namespace
         const auto file = documentbench::heavyFilePath();
         std::vector<double> times;
 
+        const auto faultsBefore = minorFaults();
+
         for (auto _ : state)
         {
             const auto start = Clock::now();
@@ -307,6 +365,8 @@ namespace
         }
 
         const auto median = percentile (times, 0.5);
+        state.counters["page_faults"] = benchmark::Counter ((double) (minorFaults() - faultsBefore),
+                                                            benchmark::Counter::kAvgIterations);
         state.counters["file_MiB"] = (double) file.getSize() / (1024.0 * 1024.0);
 
         FigureTable::get().set (figurekeys::saveTime,
@@ -326,6 +386,8 @@ namespace
         const auto file = documentbench::heavyFile();
         std::vector<double> times;
 
+        const auto faultsBefore = minorFaults();
+
         for (auto _ : state)
         {
             const auto start = Clock::now();
@@ -343,6 +405,8 @@ namespace
         }
 
         state.counters["tracks"] = heavydoc::numTracks;
+        state.counters["page_faults"] = benchmark::Counter ((double) (minorFaults() - faultsBefore),
+                                                            benchmark::Counter::kAvgIterations);
         FigureTable::get().set (figurekeys::loadTime,
                                 FigureTable::timeAgainstBudget ("Load heavy document (median)",
                                                                 percentile (times, 0.5), 1.0, 1.0));
@@ -360,3 +424,43 @@ BENCHMARK (RenderDensestTrack)->Unit (benchmark::kMicrosecond);
 BENCHMARK (RefreshDensestTrack)->Unit (benchmark::kMicrosecond);
 BENCHMARK (SaveHeavyDocument)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (LoadHeavyDocument)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// TEMPORARY: digest of the song-mode output, to compare builds.
+namespace
+{
+    void SongOutputDigest (benchmark::State& state)
+    {
+        auto& doc = documentbench::heavyDocument();
+        heavydoc::connectFakeOutputs (doc);
+        int seed = 1;
+        for (auto& p : doc.patterns) for (auto& t : p->tracks) t->random.setSeed (seed++);
+        for (bool pm : { false, true })
+        for (int bs : { 512, 64 })
+        {
+            { const std::lock_guard<RecursivePriorityMutex> lock (trackLock); doc.patternMode = pm; doc.selectedPattern = doc.patterns[3]; }
+            doc.reservedEvents.clear();
+            for (auto& p : doc.patterns) p->schedulingContext = {};
+            doc.song->schedulingContext = {};
+            doc.prepareToPlay (sampleRate, bs);
+            doc.ppqPosition = 60.0; doc.ppqCompensation = 0.0; doc.transportState.store (1);
+            juce::AudioBuffer<float> audio (2, bs); juce::MidiBuffer input; std::vector<MidiBufferWrapper> outputs;
+            const auto beats = (double) bs / sampleRate * doc.bpm.load() / 60.0;
+            juce::uint64 h = 1469598103934665603ull; long n = 0;
+            for (int i = 0; i < (bs == 512 ? 30000 : 60000); ++i)
+            {
+                doc.processBlock (audio, input, outputs);
+                for (auto& w : outputs) for (const auto m : w.buffer)
+                {
+                    auto mix = [&h] (juce::uint64 v) { h = (h ^ v) * 1099511628211ull; };
+                    mix ((juce::uint64) i); mix ((juce::uint64) m.samplePosition); mix (w.device == heavydoc::fakeOutput (0) ? 0u : 1u);
+                    for (int b = 0; b < m.numBytes; ++b) mix (m.data[b]);
+                    ++n;
+                }
+                addToPosition (doc, beats);
+            }
+            std::printf ("digest pattern=%d block=%d messages=%ld hash=%llx\n", (int) pm, bs, n, (unsigned long long) h);
+        }
+        for (auto _ : state) {}
+    }
+}
+BENCHMARK (SongOutputDigest)->Iterations (1);

@@ -107,6 +107,12 @@ int FigureTable::print() const
             ++missed;
     }
 
+    if (! notes.isEmpty())
+        std::printf ("\n");
+
+    for (const auto& note : notes)
+        std::printf ("%s\n", note.toRawUTF8());
+
     std::fflush (stdout);
     return missed;
 }

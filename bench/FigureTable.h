@@ -28,7 +28,10 @@ public:
     void set (int key, const Figure& figure);
     bool has (int key) const    { return rows.count (key) != 0; }
 
-    // Prints the table and returns the number of targets missed.
+    // A line printed under the table, once however often it is added.
+    void addNote (const juce::String& note)     { notes.addIfNotAlreadyThere (note); }
+
+    // Prints the table and its notes and returns the number of targets missed.
     int print() const;
 
     // A row for a time against a budget time, with an optional target given as
@@ -41,6 +44,7 @@ public:
 
 private:
     std::map<int, Figure> rows;
+    juce::StringArray notes;
 };
 
 // Row keys, in table order.

@@ -97,6 +97,38 @@ namespace fuzztargets
         std::unique_ptr<TempelloPluginAudioProcessor> processor;
     };
 
+    // A few blocks of playback the way the standalone's clock drives them, then a
+    // stop: what a loaded document holds must also play without harm.
+    inline void playBriefly (TempelloDocument& document)
+    {
+        constexpr int blockSize = 4800;
+        constexpr double sampleRate = 48000.0;
+
+        juce::AudioBuffer<float> audio (0, 0);
+        juce::MidiBuffer input;
+        std::vector<MidiBufferWrapper> outputs;
+
+        document.prepareToPlay (sampleRate, blockSize);
+        document.ppqPosition = 0.0;
+        document.ppqCompensation = 0.0;
+        document.samplePosition = 0;
+        document.restartRequested.exchange (false);
+        document.transportState.exchange (1);
+
+        for (int block = 0; block < 6; ++block)
+        {
+            input.clear();
+            input.addEvent (juce::MidiMessage::noteOn (1, 60 + block, (juce::uint8) 100), block * 100);
+            document.processBlock (audio, input, outputs);
+            document.ppqPosition += document.bpm.load() * ((double) blockSize / sampleRate) / 60.0;
+            document.samplePosition += blockSize;
+        }
+
+        document.transportState.exchange (0);
+        input.clear();
+        document.processBlock (audio, input, outputs);
+    }
+
     //==========================================================================
     // A whole ".sng" text into the document. Whatever the reader accepts must load
     // again, unchanged, once it has been saved.
@@ -120,6 +152,7 @@ namespace fuzztargets
         if (savedAgain != saved)
             return "saving, loading and saving a document changed it:\n" + toText (saved) + "\n----\n" + toText (savedAgain);
 
+        playBriefly (document);
         return {};
     }
 
@@ -153,9 +186,7 @@ namespace fuzztargets
 
         processor.setStateInformation (block.getData(), (int) block.getSize());
 
-        // A path that holds a zero character ends early in the block, as a host
-        // would store it; everything after it is the flag and the text.
-        if (document.filePath != path.upToFirstOccurrenceOf (juce::String::charToString (0), false, false))
+        if (document.filePath != path)
             return "the document's name did not survive a save and restore of the state: \"" + path + "\" became \""
                    + document.filePath + "\"";
 
@@ -167,6 +198,22 @@ namespace fuzztargets
         if (textAgain != text)
             return "saving and restoring the state changed the document:\n" + toText (text) + "\n----\n" + toText (textAgain);
 
+        // A few host blocks on the plug-in's own clock, then a stop.
+        processor.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+        document.transportState.exchange (1);
+
+        for (int block = 0; block < 8; ++block)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block, (juce::uint8) 100), block * 10);
+            processor.processBlock (audio, midi);
+        }
+
+        document.transportState.exchange (0);
+        midi.clear();
+        processor.processBlock (audio, midi);
         return {};
     }
 

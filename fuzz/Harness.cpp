@@ -13,6 +13,7 @@
 namespace
 {
     std::string temporaryHome;
+    juce::ScopedJuceInitialiser_GUI* framework = nullptr;
     fuzztargets::Context* context = nullptr;
     fuzztargets::Entry entry = nullptr;
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
     // Lives until the process ends: the harness never returns to a point where
     // tearing the framework down would be safe to measure.
-    new juce::ScopedJuceInitialiser_GUI();
+    framework = new juce::ScopedJuceInitialiser_GUI();
 
     entry = fuzztargets::findEntry (PULSEWRIGHT_FUZZ_HARNESS);
 

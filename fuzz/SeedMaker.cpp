@@ -8,6 +8,7 @@
 
 #include "engine/Modulator.h"
 #include "model/Song.h"
+#include "model/Tempello.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -84,8 +84,9 @@ public:
 private:
     // The document's storage. The document is built and destroyed on the
     // message thread: hosts create and delete plug-in instances on threads of
-    // their own (an LV2 host on Linux never uses the plug-in's message thread),
-    // and the document holds components, timers and the default look.
+    // their own (on Linux the LV2 wrapper runs a message thread of its own that
+    // no host calls from), and the document holds components, timers and the
+    // default look.
     std::optional<TempelloDocument> documentStorage;
 
 public:

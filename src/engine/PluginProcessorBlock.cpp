@@ -297,8 +297,10 @@ void TempelloPluginAudioProcessor::addThruCopies (const juce::MidiBuffer& input)
 // The editors' audition notes, all at the start of the block. Note-offs of the
 // sets the editors ended go out before the note-ons of the set that sounds now,
 // as the standalone sends them, so a note common to the old and the new set
-// sounds on. A set that was started and ended again before this block is
-// switched on and at once off, so it cannot hang.
+// sounds on. The editors take a set back out of the slot before they queue its
+// end, so the last ended set equals the set just taken only when the editors
+// ended it while this block was between the two: then it is switched on and at
+// once off, so it cannot hang.
 void TempelloPluginAudioProcessor::addAuditionNotes()
 {
     for (const auto& pattern : document.patterns)

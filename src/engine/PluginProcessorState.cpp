@@ -85,13 +85,19 @@ void TempelloPluginAudioProcessor::restoreState (const void* data, size_t size)
     const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
     const auto pathLength = zero != nullptr ? (size_t) (zero - bytes) : size;
 
-    document.filePath = readPath (bytes, pathLength);
-    document.filePathFromHostState = document.filePath;
+    const auto restoredPath = readPath (bytes, pathLength);
     in.setPosition ((juce::int64) std::min (size, pathLength + 1));
 
-    document.modified = ! in.isExhausted() && in.readByte() != 0;
+    const bool restoredModified = ! in.isExhausted() && in.readByte() != 0;
 
-    document.importFromXML (in);
+    // A block whose document cannot be read leaves everything as it was: taking
+    // its path alone would let a later save write this content over that file.
+    if (! document.importFromXML (in))
+        return;
+
+    document.filePath = restoredPath;
+    document.filePathFromHostState = restoredPath;
+    document.modified = restoredModified;
 
     document.notifyListeners (DocInfoUpdateListener::AllCategories, false);
 }

@@ -3,6 +3,7 @@
 
 #include "model/TempelloDocument.h"
 
+#include "model/DocumentFileFormat.h"
 #include "standalone/DeviceManager.h"
 
 namespace
@@ -16,6 +17,19 @@ namespace
                 return child;
 
         return nullptr;
+    }
+
+    // The framework's file parser takes the raw bytes for UTF-8 unchecked and reads
+    // past the end of a file that is not; the checked document parser is used
+    // instead (it also refuses DOCTYPE entity declarations).
+    std::unique_ptr<juce::XmlElement> parseSettingsFile (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes))
+            return {};
+
+        return documentfile::parseDocument (bytes.getData(), bytes.getSize());
     }
 
     void removeChildrenIgnoringCase (juce::XmlElement& parent, const juce::String& name)
@@ -40,7 +54,7 @@ void TempelloDocument::readApplicationSettings()
     if (! file.existsAsFile())
         return;
 
-    auto root = juce::parseXML (file);
+    auto root = parseSettingsFile (file);
     if (root == nullptr)
         return;   // unreadable: every setting keeps its value, the next write replaces the file
 
@@ -97,7 +111,7 @@ void TempelloDocument::writeApplicationSettings()
 
     std::unique_ptr<juce::XmlElement> root;
     if (file.existsAsFile())
-        root = juce::parseXML (file);
+        root = parseSettingsFile (file);
 
     if (root == nullptr)
         root = std::make_unique<juce::XmlElement> ("Pulsewright");

@@ -320,9 +320,15 @@ namespace documentfile
         if (content.containsIgnoreCase ("<!DOCTYPE"))
             return {};
 
+        // Checked before the framework's parser sees the text: that parser never
+        // returns from some damaged texts (a processing instruction followed by
+        // text inside an element), which the check refuses.
+        if (! MarkupCheck (content).isWellFormed())
+            return {};
+
         auto root = juce::XmlDocument (content).getDocumentElement();
 
-        if (root == nullptr || ! MarkupCheck (content).isWellFormed())
+        if (root == nullptr)
             return {};
 
         return root;
@@ -572,9 +578,11 @@ void TempelloDocument::onLoadRequested (const juce::String& path)
              }
              else if (result == 1)
              {
-                 if (filePath.isEmpty())
+                 if (! mayOverwriteFilePath())
                  {
-                     // Nothing to save to yet: let the user name the file first.
+                     // Nothing to save to yet, or only a path a host handed back
+                     // that no longer names one of our documents: let the user
+                     // name the file first.
                      if (fileChooserSaver != nullptr)
                          fileChooserSaver->setSelectionByName (unnamedFileName);
                  }

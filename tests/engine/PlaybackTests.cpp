@@ -634,3 +634,62 @@ TEST_F (BlockScheduling, StandaloneBlockGathersEachDevicesMessagesInOrder)
         if (wrapper.device == nullptr)
             EXPECT_TRUE (wrapper.buffer.isEmpty());
 }
+
+//==============================================================================
+TEST_F (BlockScheduling, BehindAndAheadAcrossTheLoopEndScheduleOnlyWhatThePreviousBlockLeft)
+{
+    // An 8-beat pattern, 0.2-beat blocks. The first block starts at `from`; the
+    // second is moved by `nudge` so that it continues the first across the loop end.
+    const struct
+    {
+        const char* arrangement;
+        double from, nudge;
+        std::vector<Rendered> notes;
+        std::map<int, juce::int64> noteOnOffsets;   // inside the second block; absent: not played there
+        std::map<int, juce::int64> noteOffOffsets;
+    } cases[] = {
+        // Behind, wrapped window, expected position in [ws, L): [exp, L) and [0, we).
+        { "behind, expected before the loop end", 7.7, -0.00005,
+          { { 7.89997, 60, 0.5, 1.0f, true, 0 }, { 7.95, 61, 0.1, 1.0f, true, 1 }, { 0.05, 62, 0.1, 1.0f, true, 2 } },
+          { { 61, 1201 }, { 62, 3601 } }, {} },
+        // Behind, wrapped window, expected position in [0, we): only [exp, we).
+        { "behind, expected after the loop end", 7.8, -0.00005,
+          { { 7.99997, 60, 0.5, 1.0f, true, 0 }, { 0.1, 62, 0.1, 1.0f, true, 1 } },
+          { { 62, 2401 } }, {} },
+        // Ahead across the loop end: the catch-up runs from exp to L and on from 0 to ws.
+        { "ahead across the loop end", 7.79996, 0.00008,
+          { { 7.99998, 60, 0.5, 1.0f, true, 0 }, { 0.00002, 61, 0.5, 1.0f, true, 1 }, { 0.1, 62, 0.1, 1.0f, true, 2 } },
+          { { 60, 0 }, { 61, 0 }, { 62, 2399 } }, { { 60, 11998 }, { 61, 11998 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arrangement);
+        SetUp();
+        setRendered (*track, c.notes);
+
+        BlockDriver driver (*doc);
+        driver.play (c.from);
+        driver.runBlock();
+        driver.takeMessages();
+        doc->ppqPosition += c.nudge;
+        driver.runBlocks (4);
+
+        std::map<int, juce::int64> ons, offs;
+        for (const auto& m : driver.takeMessages())
+        {
+            auto& target = isNoteOn (m.message) ? ons : offs;
+            if (m.block == 1 && target.count (m.message.getNoteNumber()) == 0)
+                target[m.message.getNoteNumber()] = m.offset;
+            else if (m.block > 1 && isNoteOff (m.message) && offs.count (m.message.getNoteNumber()) == 0)
+                offs[m.message.getNoteNumber()] = m.sample - 4800;
+        }
+
+        EXPECT_EQ (ons, c.noteOnOffsets);
+
+        for (const auto& [note, offset] : c.noteOffOffsets)
+            EXPECT_EQ (offs[note], offset) << "note-off of " << note;
+
+        TearDown();
+    }
+}

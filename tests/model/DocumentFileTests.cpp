@@ -588,6 +588,38 @@ TEST_F (DocumentFileFlows, SaveChangesPromptIsAnsweredEachWay)
     }
 }
 
+TEST_F (DocumentFileFlows, YesNeverOverwritesAHostRestoredPathThatIsNotOneOfOurDocuments)
+{
+    // A path that came back in a host's state block is only trusted for writing
+    // when it still names a loadable document; otherwise the user names the file.
+    const auto foreign = scratch.file ("someone else.sng");
+    ASSERT_TRUE (foreign.replaceWithText ("not a sequence"));
+
+    doc.filePath = foreign.getFullPathName();
+    doc.filePathFromHostState = doc.filePath;
+    doc.memo = "unsaved edit";
+    doc.modified = true;
+    doc.fileChooserSaver->setNameText ("typed");
+    user.answers = { 1 };
+
+    doc.onLoadRequested (otherPath);
+
+    EXPECT_EQ (foreign.loadFileAsString(), "not a sequence");
+    EXPECT_FALSE (doc.waiter->isArmed());
+    EXPECT_EQ (doc.fileChooserSaver->getNameText(), unnamedFileName);
+
+    // Once it holds one of our documents again, "Yes" saves over it as usual.
+    ASSERT_TRUE (doc.saveToFile (foreign.getFullPathName(), false));
+    doc.memo = "second edit";
+    doc.modified = true;
+    user.answers = { 1 };
+
+    doc.onLoadRequested (otherPath);
+
+    EXPECT_TRUE (foreign.loadFileAsString().contains ("second edit"));
+    EXPECT_TRUE (doc.waiter->isArmed());
+}
+
 TEST_F (DocumentFileFlows, YesWhoseSaveFailsLoadsNothingOverTheUnsavedChanges)
 {
     scratch.file ("is a folder.sng").createDirectory();

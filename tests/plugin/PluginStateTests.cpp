@@ -1,0 +1,407 @@
+#include "PluginTestSupport.h"
+
+#include "common/TestSupport.h"
+
+#include "model/Song.h"
+#include "model/UserFolders.h"
+
+#include <regex>
+#include <thread>
+
+using plugintest::Driver;
+using plugintest::Event;
+using plugintest::firstTrack;
+
+namespace
+{
+    juce::MemoryBlock documentText (const TempelloDocument& document)
+    {
+        juce::MemoryBlock text;
+        {
+            juce::MemoryOutputStream out (text, false);
+            document.exportAsXML (out);
+        }
+        return text;
+    }
+
+    juce::MemoryBlock stateOf (TempelloPluginAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock bytes (const std::string& s) { return juce::MemoryBlock (s.data(), s.size()); }
+
+    juce::MemoryBlock concat (std::initializer_list<juce::MemoryBlock> parts)
+    {
+        juce::MemoryBlock all;
+        for (const auto& p : parts)
+            all.append (p.getData(), p.getSize());
+        return all;
+    }
+
+    // Gives the document something of its own beyond the initial set.
+    void editDocument (TempelloDocument& document)
+    {
+        document.bpm.exchange (133.0);
+        document.memo = "verse, then chorus";
+        {
+            const std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+            document.selectedPattern->addTrack ("Bass");
+        }
+        document.selectedPattern->tracks.back()->midiOutChannel = 3;
+        CoreNoteEvent note;
+        note.velocity = 0.5f;
+        note.durationTick = 240;
+        note.substepDiv = 1;
+        note.probability = 1.0f;
+        document.selectedPattern->tracks.back()->setNote (5, 40, note, false);
+    }
+
+    class BackupFolder : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder = TempelloPluginAudioProcessor::getBackupFolder();
+            folder.deleteRecursively();
+            folder.createDirectory();
+        }
+
+        juce::Array<juce::File> backups() const
+        {
+            return folder.findChildFiles (juce::File::findFiles, false, "*.sng");
+        }
+
+        // count backups with modification times one second apart, oldest first.
+        std::vector<juce::File> makeBackups (int count)
+        {
+            std::vector<juce::File> made;
+            const auto base = juce::Time::getCurrentTime() - juce::RelativeTime::days (30);
+
+            for (int i = 0; i < count; ++i)
+            {
+                auto file = folder.getChildFile ("old" + juce::String (i).paddedLeft ('0', 3) + ".sng");
+                file.replaceWithText ("old");
+                file.setLastModificationTime (base + juce::RelativeTime::seconds (i));
+                made.push_back (file);
+            }
+
+            return made;
+        }
+
+        juce::File folder;
+    };
+}
+
+//==============================================================================
+TEST (PluginState, NewDocumentGivesEmptyPathClearFlagAndTheDocumentText)
+{
+    TempelloPluginAudioProcessor processor;
+    const auto block = stateOf (processor);
+
+    const auto expected = concat ({ bytes (std::string ("\0\0", 2)), documentText (processor.document) });
+    EXPECT_EQ (block, expected);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 2, 5), "<?xml");
+}
+
+TEST (PluginState, NamedModifiedDocumentGivesItsUtf8PathZeroOneAndText)
+{
+    TempelloPluginAudioProcessor processor;
+    const auto path = juce::String (juce::CharPointer_UTF8 ("/home/someone/Lieder/\xc3\x9c" "ber.sng"));
+    processor.document.filePath = path;
+    processor.document.modified = true;
+
+    juce::MemoryBlock block ("stale bytes that must go", 24);
+    processor.getStateInformation (block);
+
+    const auto expected = concat ({ bytes (path.toStdString()), bytes (std::string ("\0\1", 2)),
+                                    documentText (processor.document) });
+    EXPECT_EQ (block, expected);
+}
+
+TEST (PluginState, RestoreBringsBackPathFlagAndContentAndTellsEveryListenerEverything)
+{
+    TempelloPluginAudioProcessor saved;
+    editDocument (saved.document);
+    saved.document.filePath = "/songs/a.sng";
+    saved.document.modified = true;
+    const auto block = stateOf (saved);
+
+    TempelloPluginAudioProcessor restored;
+    plugintest::CategoryCounter first (restored.document), second (restored.document);
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (restored.document.filePath, "/songs/a.sng");
+    EXPECT_TRUE (restored.document.modified);
+    EXPECT_EQ (restored.document.bpm.load(), 133.0);
+    EXPECT_EQ (restored.document.memo, "verse, then chorus");
+    ASSERT_EQ (restored.document.selectedPattern->tracks.size(), 2u);
+    EXPECT_EQ (documentText (restored.document), documentText (saved.document));
+
+    for (auto* listener : { &first, &second })
+    {
+        ASSERT_FALSE (listener->received.empty());
+        EXPECT_EQ (listener->received.back(), (int) DocInfoUpdateListener::AllCategories);
+    }
+}
+
+TEST (PluginState, DamagedOrForeignBlocksLeavePathFlagAndContentAsTheyWere)
+{
+    struct Case
+    {
+        const char* what;
+        std::string block;
+        juce::String path;
+        bool modified;
+    };
+
+    const std::string zero (1, '\0'), one (1, '\1');
+
+    const std::vector<Case> cases {
+        { "no zero byte", "just a path", "just a path", false },
+        { "empty", "", "", false },
+        { "path only", "/a.sng" + zero, "/a.sng", false },
+        { "flag but no text", "/a.sng" + zero + one, "/a.sng", true },
+        { "another root", "/b.sng" + zero + one + "<?xml version=\"1.0\"?><Other bpm=\"99\"/>", "/b.sng", true },
+        { "not XML", zero + zero + "\x01\x02garbage", "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        TempelloPluginAudioProcessor processor;
+        const auto before = documentText (processor.document);
+        plugintest::CategoryCounter listener (processor.document);
+
+        processor.setStateInformation (c.block.data(), (int) c.block.size());
+
+        // Taking the path of a block whose document was rejected would let a
+        // later save write this content over that file.
+        juce::ignoreUnused (c.path, c.modified);
+        EXPECT_EQ (processor.document.filePath, juce::String()) << c.what;
+        EXPECT_FALSE (processor.document.modified) << c.what;
+        EXPECT_EQ (documentText (processor.document), before) << c.what;
+        EXPECT_EQ (listener.count (DocInfoUpdateListener::AllCategories), 0) << c.what;
+    }
+
+    TempelloPluginAudioProcessor processor;
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_TRUE (processor.document.filePath.isEmpty());
+}
+
+TEST (PluginState, PathBytesThatAreNotUtf8AreReadWithinTheBlock)
+{
+    TempelloPluginAudioProcessor processor;
+    const unsigned char block[] = { 0xf0, 0x9f, 0xe2 };   // truncated sequences, no zero byte
+
+    processor.setStateInformation (block, (int) sizeof (block));
+    EXPECT_FALSE (processor.document.modified);
+    EXPECT_EQ (processor.document.patterns.size(), 1u);
+}
+
+TEST (PluginState, StateCallsFromAHostThreadRunTheDocumentWorkOnTheMessageThread)
+{
+    TempelloPluginAudioProcessor saved;
+    editDocument (saved.document);
+    const auto block = stateOf (saved);
+
+    TempelloPluginAudioProcessor processor;
+    plugintest::CategoryCounter listener (processor.document);
+
+    juce::MemoryBlock fromHostThread;
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        processor.getStateInformation (fromHostThread);
+        done = true;
+    });
+
+    while (! done.load())
+        plugintest::dispatchMessages (5);
+
+    host.join();
+
+    EXPECT_EQ (documentText (processor.document), documentText (saved.document));
+    ASSERT_FALSE (listener.received.empty());
+    for (bool onMessageThread : listener.onMessageThread)
+        EXPECT_TRUE (onMessageThread);
+
+    EXPECT_EQ (fromHostThread, stateOf (processor));
+}
+
+TEST (PluginState, RestoreWhilePlayingEndsTheNotesOfTheReplacedTracks)
+{
+    TempelloPluginAudioProcessor processor;
+    Driver driver (processor);
+
+    ASSERT_EQ (driver.block (512, 0), (std::vector<Event> { { 0, 0x90, 36, 90 } }));
+
+    const auto block = stateOf (processor);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    // The sounding note of the replaced track ends at once; then the restored
+    // document plays on.
+    EXPECT_EQ (driver.block (512, 512), (std::vector<Event> { { 512, 0x80, 36, 0 } }));
+
+    std::vector<Event> later;
+    for (juce::int64 start = 1024; start < 52000; start += 512)
+    {
+        const auto events = driver.block (512, start);
+        later.insert (later.end(), events.begin(), events.end());
+    }
+
+    EXPECT_EQ (later, (std::vector<Event> { { 48000, 0x90, 36, 90 }, { 51000, 0x80, 36, 0 } }));
+}
+
+TEST (PluginState, RestoredPathIsOverwrittenOnlyWhileItIsALoadableDocument)
+{
+    const auto folder = testsupport::getTestHome().getChildFile ("restored-path");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto target = folder.getChildFile ("song.sng");
+
+    TempelloPluginAudioProcessor source;
+    source.document.filePath = target.getFullPathName();
+    const auto block = stateOf (source);
+
+    TempelloPluginAudioProcessor processor;
+    auto& document = processor.document;
+    EXPECT_FALSE (document.mayOverwriteFilePath()) << "an unnamed document has nowhere to go";
+
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (document.filePath, target.getFullPathName());
+    EXPECT_FALSE (document.mayOverwriteFilePath()) << "missing file";
+
+    target.replaceWithText ("my tax return");
+    EXPECT_FALSE (document.mayOverwriteFilePath()) << "a file that is not a document";
+
+    ASSERT_TRUE (source.document.saveToFile (target.getFullPathName(), true));
+    EXPECT_TRUE (document.mayOverwriteFilePath()) << "an existing document";
+
+    document.filePath = folder.getChildFile ("saved-this-session.sng").getFullPathName();
+    EXPECT_TRUE (document.mayOverwriteFilePath()) << "a path this session chose";
+
+    const auto* blockBytes = static_cast<const char*> (block.getData());
+    const auto pathEnd = std::string (blockBytes, block.getSize()).find ('\0');
+    ASSERT_NE (pathEnd, std::string::npos);
+    const auto relative = std::string ("song.sng") + std::string (2, '\0')
+                        + std::string (blockBytes + pathEnd + 2, block.getSize() - pathEnd - 2);
+    processor.setStateInformation (relative.data(), (int) relative.size());
+    EXPECT_EQ (document.filePath, "song.sng");
+    EXPECT_FALSE (document.mayOverwriteFilePath()) << "a relative path";
+}
+
+//==============================================================================
+TEST_F (BackupFolder, EachStateSaveWritesOneBackupNamedByTheLocalTimeHoldingTheStateText)
+{
+    TempelloPluginAudioProcessor processor;
+    editDocument (processor.document);
+
+    processor.document.filePath = "/songs/b.sng";
+    const auto wasModified = processor.document.modified;
+
+    const auto before = juce::Time::getCurrentTime();
+    const auto block = stateOf (processor);
+
+    const auto files = backups();
+    ASSERT_EQ (files.size(), 1);
+
+    const auto name = files[0].getFileName();
+    EXPECT_TRUE (std::regex_match (name.toStdString(), std::regex (R"(\d{8}T\d{6}\.\d{3}([+-]\d{4}|Z)\.sng)"))) << name;
+    EXPECT_TRUE (name.startsWith (before.formatted ("%Y%m%dT"))) << name;
+
+    juce::MemoryBlock content;
+    files[0].loadFileAsData (content);
+    const auto textStart = (size_t) juce::String ("/songs/b.sng").getNumBytesAsUTF8() + 2;
+    juce::MemoryBlock text (static_cast<const char*> (block.getData()) + textStart, block.getSize() - textStart);
+    EXPECT_EQ (content, text);
+
+    // A backup changes neither the name nor the modified flag of the document.
+    EXPECT_EQ (processor.document.filePath, "/songs/b.sng");
+    EXPECT_EQ (processor.document.modified, wasModified);
+}
+
+TEST_F (BackupFolder, BackupNameIsTheCompactIsoTimeWithMillisecondsAndOffset)
+{
+    const juce::Time moment (2031, 2, 5, 14, 25, 30, 250, true);
+    const auto name = TempelloPluginAudioProcessor::getBackupFileName (moment);
+
+    EXPECT_TRUE (name.startsWith ("20310305T142530.250")) << name;
+    EXPECT_TRUE (name.endsWith (".sng"));
+
+    const auto offsetSeconds = moment.getUTCOffsetSeconds();
+    const auto zone = name.fromFirstOccurrenceOf (".250", false, false).upToLastOccurrenceOf (".sng", false, false);
+
+    if (offsetSeconds == 0)
+        EXPECT_EQ (zone, "Z");
+    else
+        EXPECT_EQ (zone, juce::String (offsetSeconds < 0 ? "-" : "+")
+                           + juce::String (std::abs (offsetSeconds) / 3600).paddedLeft ('0', 2)
+                           + juce::String ((std::abs (offsetSeconds) / 60) % 60).paddedLeft ('0', 2));
+}
+
+TEST_F (BackupFolder, KeepsTheNewestHundredDeletingTheOldest)
+{
+    const auto old = makeBackups (120);
+
+    TempelloPluginAudioProcessor processor;
+    stateOf (processor);
+
+    EXPECT_EQ (backups().size(), 100);
+
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ (old[(size_t) i].existsAsFile(), i >= 21) << i;
+}
+
+TEST_F (BackupFolder, NinetyNineBackupsAreAllKept)
+{
+    const auto old = makeBackups (99);
+
+    TempelloPluginAudioProcessor processor;
+    stateOf (processor);
+
+    EXPECT_EQ (backups().size(), 100);
+    for (const auto& f : old)
+        EXPECT_TRUE (f.existsAsFile());
+}
+
+TEST_F (BackupFolder, OtherFilesAndSubFoldersAreNeitherCountedNorDeleted)
+{
+    makeBackups (100);
+
+    const auto notes = folder.getChildFile ("notes.txt");
+    notes.replaceWithText ("keep me");
+    notes.setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+
+    const auto sub = folder.getChildFile ("older");
+    sub.createDirectory();
+    const auto nested = sub.getChildFile ("nested.sng");
+    nested.replaceWithText ("keep me too");
+    nested.setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+
+    TempelloPluginAudioProcessor processor;
+    stateOf (processor);
+
+    EXPECT_EQ (backups().size(), 100);
+    EXPECT_TRUE (notes.existsAsFile());
+    EXPECT_TRUE (nested.existsAsFile());
+}
+
+TEST_F (BackupFolder, FirstSaveCreatesTheUserFolders)
+{
+    TempelloPluginAudioProcessor processor;
+
+    const juce::File program (getDefaultDirectory ("Pulsewright"));
+    const auto company = program.getParentDirectory();
+    ASSERT_EQ (company.getFileName(), "Kelm AUDIO");
+    company.deleteRecursively();
+
+    stateOf (processor);
+
+    EXPECT_TRUE (program.getChildFile ("userdata").isDirectory());
+    EXPECT_TRUE (program.getChildFile ("backup").isDirectory());
+    EXPECT_EQ (backups().size(), 1);
+}
