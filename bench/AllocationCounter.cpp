@@ -39,7 +39,7 @@ namespace
     int traceDepths[maxTraces];
     std::atomic<int> tracesTaken { 0 };
 
-    inline void note (size_t size) noexcept
+    [[maybe_unused]] inline void note (size_t size) noexcept
     {
         if (! counting || inHook)
             return;
@@ -59,6 +59,7 @@ namespace
         inHook = false;
     }
 
+   #if PULSEWRIGHT_BENCH_COUNT_ALLOCATIONS
     void* allocateOrThrow (size_t size)
     {
         note (size);
@@ -78,6 +79,7 @@ namespace
 
         throw std::bad_alloc();
     }
+   #endif
 }
 
 namespace alloccount
@@ -116,6 +118,7 @@ namespace alloccount
 }
 
 //==============================================================================
+#if PULSEWRIGHT_BENCH_COUNT_ALLOCATIONS
 extern "C"
 {
     void* malloc (size_t size)
@@ -211,3 +214,4 @@ void operator delete (void* p, const std::nothrow_t&) noexcept           { __lib
 void operator delete[] (void* p, const std::nothrow_t&) noexcept         { __libc_free (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept   { __libc_free (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
+#endif

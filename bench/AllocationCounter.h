@@ -8,8 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifndef PULSEWRIGHT_BENCH_COUNT_ALLOCATIONS
+ #define PULSEWRIGHT_BENCH_COUNT_ALLOCATIONS 1
+#endif
+
 namespace alloccount
 {
+    // False in a build that leaves the allocator alone (under a sanitizer):
+    // nothing is counted then.
+    constexpr bool isCounting = PULSEWRIGHT_BENCH_COUNT_ALLOCATIONS != 0;
+
     struct Counts
     {
         std::uint64_t allocations = 0;   // operator new and malloc/calloc/realloc calls

@@ -147,7 +147,7 @@ namespace
     {
         Figure f;
         f.name = "Heap allocations in steady playback (" + juce::String ((juce::int64) allocationTotals.blocks)
-                 + " blocks, " + juce::String (allocationTotals.runs) + " runs)";
+                 + " blocks, " + juce::String (allocationTotals.runs) + (allocationTotals.runs == 1 ? " run)" : " runs)");
         f.budget = "0";
         f.measured = juce::String ((juce::int64) allocationTotals.allocations);
 
@@ -157,6 +157,12 @@ namespace
         f.ratio = "-";
         f.target = "0";
         f.verdict = allocationTotals.allocations == 0 ? Figure::Verdict::met : Figure::Verdict::missed;
+
+        if (! alloccount::isCounting)
+        {
+            f.measured = "not counted in this build";
+            f.verdict = Figure::Verdict::none;
+        }
         FigureTable::get().set (figurekeys::realtimeAllocations, f);
     }
 
@@ -422,45 +428,5 @@ BENCHMARK (BlockPattern64)->Iterations (100000)->UseManualTime()->Unit (benchmar
 BENCHMARK (BlockSong64)->Iterations (100000)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (RenderDensestTrack)->Unit (benchmark::kMicrosecond);
 BENCHMARK (RefreshDensestTrack)->Unit (benchmark::kMicrosecond);
-BENCHMARK (SaveHeavyDocument)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (LoadHeavyDocument)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
-
-// TEMPORARY: digest of the song-mode output, to compare builds.
-namespace
-{
-    void SongOutputDigest (benchmark::State& state)
-    {
-        auto& doc = documentbench::heavyDocument();
-        heavydoc::connectFakeOutputs (doc);
-        int seed = 1;
-        for (auto& p : doc.patterns) for (auto& t : p->tracks) t->random.setSeed (seed++);
-        for (bool pm : { false, true })
-        for (int bs : { 512, 64 })
-        {
-            { const std::lock_guard<RecursivePriorityMutex> lock (trackLock); doc.patternMode = pm; doc.selectedPattern = doc.patterns[3]; }
-            doc.reservedEvents.clear();
-            for (auto& p : doc.patterns) p->schedulingContext = {};
-            doc.song->schedulingContext = {};
-            doc.prepareToPlay (sampleRate, bs);
-            doc.ppqPosition = 60.0; doc.ppqCompensation = 0.0; doc.transportState.store (1);
-            juce::AudioBuffer<float> audio (2, bs); juce::MidiBuffer input; std::vector<MidiBufferWrapper> outputs;
-            const auto beats = (double) bs / sampleRate * doc.bpm.load() / 60.0;
-            juce::uint64 h = 1469598103934665603ull; long n = 0;
-            for (int i = 0; i < (bs == 512 ? 30000 : 60000); ++i)
-            {
-                doc.processBlock (audio, input, outputs);
-                for (auto& w : outputs) for (const auto m : w.buffer)
-                {
-                    auto mix = [&h] (juce::uint64 v) { h = (h ^ v) * 1099511628211ull; };
-                    mix ((juce::uint64) i); mix ((juce::uint64) m.samplePosition); mix (w.device == heavydoc::fakeOutput (0) ? 0u : 1u);
-                    for (int b = 0; b < m.numBytes; ++b) mix (m.data[b]);
-                    ++n;
-                }
-                addToPosition (doc, beats);
-            }
-            std::printf ("digest pattern=%d block=%d messages=%ld hash=%llx\n", (int) pm, bs, n, (unsigned long long) h);
-        }
-        for (auto _ : state) {}
-    }
-}
-BENCHMARK (SongOutputDigest)->Iterations (1);
+BENCHMARK (SaveHeavyDocument)->Iterations (5)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (LoadHeavyDocument)->Iterations (5)->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -51,8 +51,8 @@ namespace
         if (! probe.existsAsFile() || file == juce::File())
             return;
 
-        // The probe must be the only one with the document in memory that it
-        // measures; ours stays, but it is another process's.
+        // A process of its own, so that its peak holds nothing but the framework,
+        // a new document and the loaded file.
         const auto text = runAndCapture ({ probe.getFullPathName(), file.getFullPathName() }, 600000);
         std::map<juce::String, double> values;
 
@@ -84,12 +84,11 @@ namespace
         };
 
         FigureTable::get().set (figurekeys::memoryPeak,
-                                row ("Peak RSS growth loading the heavy document ("
-                                         + juce::String (values["peak_kb"] / 1024.0, 0) + " MiB, "
-                                         + juce::String ((int) tracks) + " tracks)",
+                                row ("Peak RSS growth loading the heavy document (peak "
+                                         + juce::String (juce::roundToInt (values["peak_kb"] / 1024.0)) + " MiB)",
                                      values["peak_kb"] - values["baseline_peak_kb"]));
         FigureTable::get().set (figurekeys::memoryResident,
-                                row ("Resident memory of the loaded heavy document",
+                                row ("Resident memory of the heavy document once loaded",
                                      values["rss_kb"] - values["baseline_rss_kb"]));
     }
 

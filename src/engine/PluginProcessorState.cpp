@@ -9,6 +9,7 @@
 
 #include "engine/PluginProcessor.h"
 
+#include "model/DocumentFileFormat.h"
 #include "model/UserFolders.h"
 
 #include <algorithm>
@@ -18,18 +19,35 @@
 
 namespace
 {
-    // The block comes from outside: a path that is not valid UTF-8 is decoded
-    // leniently from a terminated copy, so no read runs past its bytes.
+    // The block comes from outside. A path that is not well-formed UTF-8 keeps
+    // its well-formed characters and gets U+FFFD for each broken byte: the
+    // framework's own lenient decoding can copy past the end of the bytes.
     juce::String readPath (const char* bytes, size_t length)
     {
-        juce::MemoryBlock copy (length + 4, true);
-        copy.copyFrom (bytes, 0, length);
-        const auto* text = static_cast<const char*> (copy.getData());
+        if (documentfile::isWellFormedUtf8 (bytes, length))
+            return juce::String::fromUTF8 (bytes, (int) length);
 
-        if (juce::CharPointer_UTF8::isValidString (text, (int) length))
-            return juce::String::fromUTF8 (text, (int) length);
+        juce::String path;
 
-        return juce::String (juce::CharPointer_UTF8 (text));
+        for (size_t i = 0; i < length;)
+        {
+            const auto lead = (juce::uint8) bytes[i];
+            const size_t size = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3
+                              : (lead & 0xf8) == 0xf0 ? 4 : 0;
+
+            if (size > 0 && i + size <= length && documentfile::isWellFormedUtf8 (bytes + i, size))
+            {
+                path += juce::String::fromUTF8 (bytes + i, (int) size);
+                i += size;
+            }
+            else
+            {
+                path += juce::String::charToString ((juce::juce_wchar) 0xfffd);
+                ++i;
+            }
+        }
+
+        return path;
     }
 
     juce::int64 modificationTimeMs (const juce::File& file)

@@ -50,6 +50,13 @@ namespace
             : track (t), events (list), bpm (bpmIn), sampleRate (sampleRateIn), offset (offsetIn),
               loopLength (loopLengthIn), windowStart (windowStartIn), windowEnd (windowEndIn)
         {
+            auto& map = track.finalNoteEvents;
+            hasEvents = ! map.empty();
+            if (hasEvents)
+            {
+                firstKey = map.begin()->first;
+                lastKey = map.rbegin()->first;
+            }
         }
 
         // Schedules the events whose loop positions lie in [from, to); relShift
@@ -87,7 +94,7 @@ namespace
         template <typename Function>
         void forEachInStretch (double from, double to, Function&& function)
         {
-            if (! (to > from))
+            if (! (to > from) || ! hasEvents)
                 return;
 
             // Keys may lie up to one loop length outside the loop, so each stretch
@@ -99,6 +106,9 @@ namespace
                 const auto shift = (double) k * loopLength;
                 const auto lo = from - offset + shift;
                 const auto hi = to - offset + shift;
+
+                if (hi <= firstKey || lo > lastKey)
+                    continue;
 
                 for (auto it = map.lower_bound (lo), end = map.lower_bound (hi); it != end; ++it)
                     function (it->first + offset - shift, it->second);
@@ -154,6 +164,8 @@ namespace
         Track& track;
         ReservedEventList& events;
         const double bpm, sampleRate, offset, loopLength, windowStart, windowEnd;
+        bool hasEvents = false;
+        double firstKey = 0.0, lastKey = 0.0;
     };
 }
 

@@ -10,6 +10,8 @@
 
 #include "model/Track.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace
@@ -77,9 +79,18 @@ namespace
         {
             double shift = 0.0;
             bool mute = false;
+            const auto velocityBefore = r.velocity;
             modulator.modulate (step + r.shift, step, subdiv, numSteps, note, r.velocity, r.length,
                                 shift, r.velocity, r.length, mute, &metaInfo);
-            r.shift += shift;
+
+            // Values read from a damaged file can make a modulator answer NaN or
+            // infinity; such an answer is ignored, since a non-finite position
+            // would break the ordering of the rendered map.
+            if (std::isfinite (shift))
+                r.shift += shift;
+
+            if (! std::isfinite (r.velocity))
+                r.velocity = velocityBefore;
 
             // A dropped note still passes the rest of the chain, which may still shift it.
             r.dropped = r.dropped || mute;

@@ -299,6 +299,78 @@ namespace documentfile
         return bytes;
     }
 
+    bool isWellFormedUtf8 (const void* data, size_t numBytes)
+    {
+        auto* p = static_cast<const juce::uint8*> (data);
+        const auto* end = p + numBytes;
+
+        while (p < end)
+        {
+            const auto lead = *p++;
+
+            if (lead < 0x80)
+                continue;
+
+            int extra = 0;
+            juce::uint32 code = 0, smallest = 0;
+
+            if ((lead & 0xe0) == 0xc0)       { extra = 1; code = lead & 0x1fu; smallest = 0x80; }
+            else if ((lead & 0xf0) == 0xe0)  { extra = 2; code = lead & 0x0fu; smallest = 0x800; }
+            else if ((lead & 0xf8) == 0xf0)  { extra = 3; code = lead & 0x07u; smallest = 0x10000; }
+            else                             return false;
+
+            if (end - p < extra)
+                return false;
+
+            for (int i = 0; i < extra; ++i)
+            {
+                const auto next = *p++;
+
+                if ((next & 0xc0) != 0x80)
+                    return false;
+
+                code = (code << 6) | (next & 0x3fu);
+            }
+
+            if (code < smallest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                return false;
+        }
+
+        return true;
+    }
+
+    // A byte scan: a case-insensitive search of the whole text costs a large
+    // document several hundred milliseconds.
+    bool declaresDoctype (const char* text, size_t numBytes)
+    {
+        static constexpr char keyword[] = "DOCTYPE";
+        constexpr size_t keywordLength = sizeof (keyword) - 1;
+        const auto* end = text + numBytes;
+
+        for (auto* p = text; p < end;)
+        {
+            const auto* open = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+
+            if (open == nullptr)
+                return false;
+
+            if ((size_t) (end - open) >= 2 + keywordLength && open[1] == '!')
+            {
+                size_t i = 0;
+
+                while (i < keywordLength && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) open[2 + i]) == (juce::juce_wchar) keyword[i])
+                    ++i;
+
+                if (i == keywordLength)
+                    return true;
+            }
+
+            p = open + 1;
+        }
+
+        return false;
+    }
+
     std::unique_ptr<juce::XmlElement> parseDocument (const void* data, size_t numBytes)
     {
         auto* text = static_cast<const char*> (data);
@@ -312,13 +384,17 @@ namespace documentfile
             numBytes -= 3;
         }
 
-        if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+        // The text ends at a zero byte, as the document reader reads it.
+        if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
+            numBytes = (size_t) (zero - text);
+
+        if (numBytes == 0 || ! isWellFormedUtf8 (text, numBytes))
+            return {};
+
+        if (declaresDoctype (text, numBytes))
             return {};
 
         const auto content = juce::String::fromUTF8 (text, (int) numBytes);
-
-        if (content.containsIgnoreCase ("<!DOCTYPE"))
-            return {};
 
         // Checked before the framework's parser sees the text: that parser never
         // returns from some damaged texts (a processing instruction followed by

@@ -17,6 +17,11 @@ namespace documentfile
     // Reads from the stream's position up to the next zero byte or the end.
     juce::MemoryBlock readUpToZeroByte (juce::InputStream& stream);
 
+    // Whether the bytes are UTF-8 as the standard defines it: no broken or cut
+    // sequences, no overlong forms (the framework decodes an overlong zero as the
+    // end of the text while copying on to the real one), no surrogates.
+    bool isWellFormedUtf8 (const void* data, size_t numBytes);
+
     // Parses document bytes (UTF-8, an optional byte-order mark) into an element
     // tree; null when they are not well-formed UTF-8 XML. Documents carrying a
     // DOCTYPE are refused: this program never writes one, and the parser would

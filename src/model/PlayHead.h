@@ -20,7 +20,10 @@ public:
     juce::int32 timeSigNumerator = 4;
     juce::int32 timeSigDenominator = 4;
     std::atomic<juce::int32> transportState { 0 };  // 0 stopped, 1 own clock, 2 following the host
-    double startPpq = 0.0;
+    // Written by the message thread just before it raises restartRequested, read
+    // by the real-time side after taking that request; atomic, so a second rewind
+    // while a block reads the first one is not a data race.
+    std::atomic<double> startPpq { 0.0 };
     std::atomic<bool> restartRequested { true };
     std::atomic<double> pendingPpqJump { 0.0 };
     std::atomic<double> shiftPpq { 0.0 };

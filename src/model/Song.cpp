@@ -76,10 +76,16 @@ void Song::select (juce::String instanceUuid)
     if (found == entries.end())
         return;
 
-    for (auto& entry : entries)
-        entry.selected = false;
+    {
+        // A song block reads the flags: the selected entry is the one that records.
+        ScopedTrackLock lock (trackLock);
 
-    found->selected = true;
+        for (auto& entry : entries)
+            entry.selected = false;
+
+        found->selected = true;
+    }
+
     notifyListeners();
 }
 

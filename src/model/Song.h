@@ -27,8 +27,8 @@ struct PatternEntryInSong
 {
     std::shared_ptr<Pattern> pattern;
     juce::String instanceUuid;
-    bool selected = false;
-    double start = 0.0;   // derived by Song::reconstruct, never stored
+    bool selected = false;  // written under trackLock: song blocks record into the selected entry
+    double start = 0.0;     // derived by Song::reconstruct, never stored
 };
 
 // The patterns arranged one after another on a timeline. The entry list, the

@@ -212,7 +212,8 @@ public:
     const bool isPlugin;
     double sampleRate = 48000.0;
     juce::int32 blockSize = 512;
-    bool patternMode = true;
+    // The upper bar's switch writes it while blocks run; every block reads it.
+    std::atomic<bool> patternMode { true };
     juce::String memo;
     std::atomic<bool> recording { false };
     std::atomic<bool> transportChangePending { false };

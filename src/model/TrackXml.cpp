@@ -4,6 +4,7 @@
 #include "model/Tempello.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -26,6 +27,31 @@ namespace
     }
 
     int boolAsInt (bool b) { return b ? 1 : 0; }
+
+    // Names made once: building an identifier from text looks it up in the
+    // framework's string pool, under a lock, every time.
+    struct NoteIds
+    {
+        const juce::Identifier note { "Note" }, subNote { "SubNote" }, index { "Index" }, noteNo { "NoteNo" },
+            durationTick { "DurationTick" }, velocity { "Velocity" }, substepDiv { "SubstepDiv" },
+            ssDivMethod { "ssDivMethod" }, selected { "selected" }, muted { "muted" },
+            probability { "Probability" }, deltaVelRelAdditive { "DeltaVelRelAdditive" };
+    };
+
+    // The two values most notes hold (probability 1, sub-note delta 0), written
+    // exactly as the framework writes any double, without converting them anew.
+    void setNumber (juce::XmlElement& element, const juce::Identifier& name, double value)
+    {
+        static const juce::String zero = juce::var (0.0).toString();
+        static const juce::String one = juce::var (1.0).toString();
+
+        if (value == 0.0 && ! std::signbit (value))
+            element.setAttribute (name, zero);
+        else if (value == 1.0)
+            element.setAttribute (name, one);
+        else
+            element.setAttribute (name, value);
+    }
 }
 
 //==============================================================================
@@ -60,6 +86,7 @@ juce::XmlElement* Track::exportToXML (bool withoutNotes) const
     element->setAttribute ("rangeEnd", (int) range.rangeEnd);
 
     auto* notes = new juce::XmlElement ("Notes");
+    static const NoteIds ids;
 
     if (! withoutNotes)
     {
@@ -73,23 +100,23 @@ juce::XmlElement* Track::exportToXML (bool withoutNotes) const
                     continue;
 
                 const auto& core = cell.core;
-                auto* note = new juce::XmlElement ("Note");
-                note->setAttribute ("Index", (int) s);
-                note->setAttribute ("NoteNo", n);
-                note->setAttribute ("DurationTick", (int) core.durationTick);
-                note->setAttribute ("Velocity", (double) core.velocity);
-                note->setAttribute ("SubstepDiv", (int) core.substepDiv);
-                note->setAttribute ("ssDivMethod", boolAsInt (core.ssDivMethod));
-                note->setAttribute ("selected", boolAsInt (core.selected));
-                note->setAttribute ("muted", boolAsInt (core.muted));
-                note->setAttribute ("Probability", (double) core.probability);
+                auto* note = new juce::XmlElement (ids.note);
+                note->setAttribute (ids.index, (int) s);
+                note->setAttribute (ids.noteNo, n);
+                note->setAttribute (ids.durationTick, (int) core.durationTick);
+                setNumber (*note, ids.velocity, (double) core.velocity);
+                note->setAttribute (ids.substepDiv, (int) core.substepDiv);
+                note->setAttribute (ids.ssDivMethod, boolAsInt (core.ssDivMethod));
+                note->setAttribute (ids.selected, boolAsInt (core.selected));
+                note->setAttribute (ids.muted, boolAsInt (core.muted));
+                setNumber (*note, ids.probability, (double) core.probability);
 
                 const int numSubNotes = std::min ((int) core.substepDiv, CoreNoteEvent::maxSubNotes);
 
                 for (int i = 0; i < numSubNotes; ++i)
                 {
-                    auto* subNote = new juce::XmlElement ("SubNote");
-                    subNote->setAttribute ("DeltaVelRelAdditive", (double) core.deltaVelRelAdditive[(size_t) i]);
+                    auto* subNote = new juce::XmlElement (ids.subNote);
+                    setNumber (*subNote, ids.deltaVelRelAdditive, (double) core.deltaVelRelAdditive[(size_t) i]);
                     note->addChildElement (subNote);
                 }
 

@@ -148,16 +148,34 @@ namespace
             }
         }
 
+        // The upper bar's view switch and rewind write without trackLock, as the
+        // bar does; choosing a song entry moves where song blocks record.
         void switchPatternOrMode()
         {
-            if (random.nextInt (4) == 0)
+            switch (random.nextInt (8))
             {
-                ScopedTrackLock lock (trackLock);
-                doc.patternMode = ! doc.patternMode;
-                return;
-            }
+                case 0:
+                case 1:
+                    doc.patternMode = ! doc.patternMode;
+                    return;
 
-            doc.selectPattern (anyPattern());
+                case 2:
+                    doc.startPpq = (double) random.nextInt (8);
+                    doc.restartRequested.exchange (true);
+                    return;
+
+                case 3:
+                {
+                    auto& entries = doc.song->entries;
+                    if (! entries.empty())
+                        doc.song->select (std::next (entries.begin(), random.nextInt ((int) entries.size()))->instanceUuid);
+                    return;
+                }
+
+                default:
+                    doc.selectPattern (anyPattern());
+                    return;
+            }
         }
 
         void editSongAndLengths()

@@ -675,14 +675,14 @@ TEST_F (BlockScheduling, BehindAndAheadAcrossTheLoopEndScheduleOnlyWhatThePrevio
         doc->ppqPosition += c.nudge;
         driver.runBlocks (4);
 
+        // Samples counted from the start of the second block; the first message of each kind only.
         std::map<int, juce::int64> ons, offs;
         for (const auto& m : driver.takeMessages())
         {
-            auto& target = isNoteOn (m.message) ? ons : offs;
-            if (m.block == 1 && target.count (m.message.getNoteNumber()) == 0)
-                target[m.message.getNoteNumber()] = m.offset;
-            else if (m.block > 1 && isNoteOff (m.message) && offs.count (m.message.getNoteNumber()) == 0)
-                offs[m.message.getNoteNumber()] = m.sample - 4800;
+            if (isNoteOn (m.message) && m.block == 1)
+                ons.emplace (m.message.getNoteNumber(), m.offset);
+            else if (isNoteOff (m.message))
+                offs.emplace (m.message.getNoteNumber(), m.sample - 4800);
         }
 
         EXPECT_EQ (ons, c.noteOnOffsets);

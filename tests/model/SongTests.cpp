@@ -2,6 +2,9 @@
 
 #include "DocumentTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace doctest_support;
 
 namespace
@@ -159,6 +162,34 @@ TEST_F (SongFixture, SelectByInstance)
     EXPECT_EQ (listener.count, 1);
     EXPECT_FALSE (doc->modified);
     song->removeListener (&listener);
+}
+
+TEST_F (SongFixture, SelectWaitsForABlockHoldingTheTrackLock)
+{
+    // A song block records into the selected entry, so the flags change only
+    // between blocks.
+    setEntries ({ { a, true }, { b, false } });
+
+    std::atomic<bool> holding { false }, release { false }, selected { false };
+    std::thread blockThread ([&]
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        holding = true;
+        while (! release)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+    while (! holding)
+        std::this_thread::yield();
+
+    std::thread selector ([&] { song->select ("i1"); selected = true; });
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_FALSE (selected.load());
+    EXPECT_EQ (names(), (std::vector<juce::String> { "Pattern1*", "B" }));
+
+    release = true;
+    blockThread.join();
+    selector.join();
+    EXPECT_EQ (names(), (std::vector<juce::String> { "Pattern1", "B*" }));
 }
 
 TEST_F (SongFixture, XmlRoundTripRecomputesStarts)

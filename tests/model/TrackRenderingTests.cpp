@@ -1,5 +1,8 @@
 #include "TrackTestFixture.h"
 
+#include <cmath>
+#include <limits>
+
 using TrackRendering = TrackTest;
 
 TEST_F (TrackRendering, NothingToPlayGivesEmptyMap)
@@ -160,6 +163,31 @@ TEST_F (TrackRendering, CategoryAndModulatorBypassesSkipModulators)
     ASSERT_EQ (t->finalNoteEvents.size(), 1u);
     EXPECT_DOUBLE_EQ (t->finalNoteEvents.begin()->first, 0.0);
     EXPECT_FLOAT_EQ (t->finalNoteEvents.begin()->second.velocity, 0.4f);
+}
+
+TEST_F (TrackRendering, NonFiniteModulatorAnswersAreIgnored)
+{
+    // Slopes read from a damaged file; the chord must still play in order, unshifted.
+    auto t = makeTrack();
+    auto* strum = findModulator<StrummingTiming> (*t);
+
+    for (auto bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        strum->timingSlope.store (bad);
+        strum->velocitySlope.store (bad);
+        t->clearAll (0, t->getNumSteps());
+        t->setNote (1, 60, makeNote (0.5f), false);
+        t->setNote (1, 64, makeNote (0.5f), false);
+        t->setNote (1, 67, makeNote (0.5f), false);
+
+        ASSERT_EQ (t->finalNoteEvents.size(), 3u);
+
+        for (auto& [key, event] : t->finalNoteEvents)
+        {
+            EXPECT_DOUBLE_EQ (key, 0.25);
+            EXPECT_TRUE (std::isfinite (event.velocity));
+        }
+    }
 }
 
 TEST_F (TrackRendering, DroppedNoteConsumesNoId)
