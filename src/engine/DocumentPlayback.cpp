@@ -370,12 +370,12 @@ void TempelloDocument::monitorInput (const juce::MidiMessage& message)
 
     for (const auto& track : selectedPattern->tracks)
     {
-        auto* device = track->outputDevice;
+        auto* device = track->outputDevice.load();
 
         if (track->rec != 1 || device == nullptr)
             continue;
 
-        const auto channel = juce::jlimit (1, 16, track->midiOutChannel);
+        const auto channel = juce::jlimit (1, 16, track->midiOutChannel.load());
         const auto target = std::make_pair (device, channel);
 
         if (std::find (thruTargets.begin(), thruTargets.end(), target) != thruTargets.end())

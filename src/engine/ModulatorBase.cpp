@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 //==============================================================================
 RandomTable::RandomTable() noexcept
@@ -24,6 +25,12 @@ void RandomTable::regenerate (juce::Random& random, int seed) noexcept
 }
 
 //==============================================================================
+double ModulatorXml::readDouble (const juce::XmlElement& element, const juce::Identifier& name, double fallback)
+{
+    const auto value = element.getDoubleAttribute (name, fallback);
+    return std::isfinite (value) ? value : fallback;
+}
+
 int ModulatorXml::readInt (const juce::XmlElement& element, const juce::Identifier& name, int fallback)
 {
     if (! element.hasAttribute (name.toString()))

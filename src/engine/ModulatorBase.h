@@ -195,4 +195,8 @@ namespace ModulatorXml
 {
     /** Integer attribute read the way atoi reads text; the fallback when the attribute is missing. */
     int readInt (const juce::XmlElement& element, const juce::Identifier& name, int fallback);
+
+    /** Double attribute; the fallback when it is missing or not a finite number ("nan",
+        "inf" or beyond the range of a double), which no modulator can compute or write. */
+    double readDouble (const juce::XmlElement& element, const juce::Identifier& name, double fallback);
 }

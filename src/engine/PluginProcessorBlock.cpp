@@ -313,7 +313,7 @@ void TempelloPluginAudioProcessor::addAuditionNotes()
             if (track == nullptr)
                 continue;
 
-            const auto channel = track->midiOutChannel;
+            const int channel = track->midiOutChannel;
             const auto started = track->pendingAudition.exchange (Track::MonitorEntry {});
 
             Track::MonitorEntry ended;

@@ -383,7 +383,7 @@ void Track::monitorOut (const std::vector<int>& notes)
         for (int i = 0; i < entry.count; ++i)
             buffer.addEvent (auditionNoteOn (midiOutChannel, entry.notes[i]), 0);
 
-        if (auto* device = outputDevice)
+        if (auto* device = outputDevice.load())
             MidiOutputSeam::get().sendBlockOfMessages (*device, buffer,
                                                        juce::Time::getMillisecondCounterHiRes() + standaloneAuditionLeadMs,
                                                        48000.0);
@@ -418,7 +418,7 @@ void Track::resetMonitorOut()
     for (int i = 0; i < current.count; ++i)
         buffer.addEvent (makeNoteOffMessage (midiOutChannel, current.notes[i]), 0);
 
-    if (auto* device = outputDevice)
+    if (auto* device = outputDevice.load())
         MidiOutputSeam::get().sendBlockOfMessages (*device, buffer,
                                                    juce::Time::getMillisecondCounterHiRes() + standaloneAuditionLeadMs,
                                                    48000.0);

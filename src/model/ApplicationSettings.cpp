@@ -6,6 +6,8 @@
 #include "model/DocumentFileFormat.h"
 #include "standalone/DeviceManager.h"
 
+#include <cmath>
+
 namespace
 {
     // Child elements are matched without regard to letter case: files written by
@@ -94,7 +96,12 @@ void TempelloDocument::readApplicationSettings()
 
     // Version 1 files stored the velocity on another scale.
     if (version != 1)
-        defaultVelocity = (float) parameter->getDoubleAttribute ("defaultVelocity", (double) defaultVelocity);
+    {
+        // Every new note takes it; one that is not a number could not be written back.
+        const auto velocity = (float) parameter->getDoubleAttribute ("defaultVelocity", (double) defaultVelocity);
+        if (std::isfinite (velocity))
+            defaultVelocity = velocity;
+    }
 
     centreNoteNo = parameter->getIntAttribute ("centreNoteNo", centreNoteNo);
     dissolveByChannelOnImport = parameter->getBoolAttribute ("dissolveByChannelOnImport", dissolveByChannelOnImport);

@@ -470,7 +470,11 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream)
         read.bpm = defaultDocumentTempo;
 
     read.bypassAllMod = root->getBoolAttribute ("bypassAllMod", false);
+    // Added to every block position: a shift that is not a number would make every
+    // position one, and could not be written back.
     read.shiftPpq = root->getDoubleAttribute ("shiftPpq", 0.0);
+    if (! std::isfinite (read.shiftPpq))
+        read.shiftPpq = 0.0;
     read.patternMode = root->getStringAttribute ("viewMode", "pattern") == "pattern";
     read.shrinkModCtrl = root->getBoolAttribute ("shrinkModCtrl", false);
 

@@ -166,10 +166,11 @@ public:
     int subdiv = 4;
     juce::String name;
     juce::String midiOutID;
-    int midiOutChannel = 1;
-    int mute = 0;
-    int solo = 0;
-    int rec = 0;
+    // Written by the editors on the message thread and read by every block.
+    std::atomic<int> midiOutChannel { 1 };
+    std::atomic<int> mute { 0 };
+    std::atomic<int> solo { 0 };
+    std::atomic<int> rec { 0 };
     bool selected = false;
     int trackHeight = 108;
     bool viewType = true;                               // true: step view; false: piano roll
@@ -180,10 +181,10 @@ public:
     int lockedScaleKey = -1;
     std::unique_ptr<Scale> lockedScale;
     std::atomic<NoteRange> noteRange { NoteRange {} };
-    juce::MidiOutput* outputDevice = nullptr;           // not owned
+    std::atomic<juce::MidiOutput*> outputDevice { nullptr };   // not owned
     std::vector<std::set<int>> stepNoteSets;
     std::set<int> trackNoteSet;
-    int soloActive = 0;
+    std::atomic<int> soloActive { 0 };
     std::vector<TrackInfoUpdateListener*> listeners;    // not owned
 
     std::unordered_map<int, DraggingTempNote> draggingNotes;   // key: target step * 128 + target note

@@ -28,6 +28,14 @@ namespace
 
     int boolAsInt (bool b) { return b ? 1 : 0; }
 
+    // A number the file spells but nothing can compute with or write back ("nan",
+    // "inf", beyond the range of a float) reads as the attribute's default.
+    float readFiniteFloat (const juce::XmlElement& element, const char* attributeName, float fallback)
+    {
+        const auto value = (float) element.getDoubleAttribute (attributeName, (double) fallback);
+        return std::isfinite (value) ? value : fallback;
+    }
+
     // Names made once: building an identifier from text looks it up in the
     // framework's string pool, under a lock, every time.
     struct NoteIds
@@ -166,6 +174,8 @@ Track::Track (TrackDocument& doc, Pattern* owningPattern, juce::XmlElement* elem
     trackHeight = element->getIntAttribute ("trackHeight", 108);
     viewType = element->getStringAttribute ("viewType", "step") == "step";
     verticalZoom = element->getDoubleAttribute ("verticalZoom", 1.0);
+    if (! std::isfinite (verticalZoom))
+        verticalZoom = 1.0;
     showDetailView = element->getBoolAttribute ("showDetailView", false);
 
     numbering = element->hasAttribute ("numbering") ? element->getIntAttribute ("numbering")
@@ -258,12 +268,12 @@ void Track::readNotes (const juce::XmlElement& notes)
 
         CoreNoteEvent event;
         event.durationTick = child->getIntAttribute ("DurationTick", 0);
-        event.velocity = (float) child->getDoubleAttribute ("Velocity", 0.0);
+        event.velocity = readFiniteFloat (*child, "Velocity", 0.0f);
         event.substepDiv = juce::jlimit (1, CoreNoteEvent::maxSubNotes, child->getIntAttribute ("SubstepDiv", 1));
         event.ssDivMethod = child->getIntAttribute ("ssDivMethod", 0) == 1;
         event.selected = child->getBoolAttribute ("selected", false);
         event.muted = child->getBoolAttribute ("muted", false);
-        event.probability = (float) child->getDoubleAttribute ("Probability", 1.0);
+        event.probability = readFiniteFloat (*child, "Probability", 1.0f);
 
         // Deltas for as many sub-notes as there are, up to the division; the rest stay 0.
         int i = 0;
@@ -273,7 +283,7 @@ void Track::readNotes (const juce::XmlElement& notes)
             if (i >= event.substepDiv)
                 break;
 
-            event.deltaVelRelAdditive[(size_t) i++] = (float) subNote->getDoubleAttribute ("DeltaVelRelAdditive", 0.0);
+            event.deltaVelRelAdditive[(size_t) i++] = readFiniteFloat (*subNote, "DeltaVelRelAdditive", 0.0f);
         }
 
         writeCell (step, note, event);

@@ -45,8 +45,8 @@ void StrummingTiming::importFromXml (juce::XmlElement* element)
     seed = readInt (*element, "seed", 0);
     preserveNoteEnd.store (element->getBoolAttribute ("preserveend", false));
     direction.store (readInt (*element, "direction", 1));
-    timingSlope.store (element->getDoubleAttribute ("timingslope", timingSlope.load()));
-    velocitySlope.store (element->getDoubleAttribute ("velocityslope", velocitySlope.load()));
+    timingSlope.store (ModulatorXml::readDouble (*element, "timingslope", timingSlope.load()));
+    velocitySlope.store (ModulatorXml::readDouble (*element, "velocityslope", velocitySlope.load()));
     updateIntensities();
 }
 
@@ -146,7 +146,7 @@ void ArbitralDrawModulator::readCycle (const juce::XmlElement& parent, const cha
         if (index >= size)
             break;
 
-        values[(size_t) index++] = stepElement->getDoubleAttribute ("value", 0.0);
+        values[(size_t) index++] = ModulatorXml::readDouble (*stepElement, "value", 0.0);
     }
 
     // The active range must be non-empty and inside the cycle: the nearest such range.

@@ -64,7 +64,7 @@ void AccentModulator::importFromXml (juce::XmlElement* element)
     offsetA.store (readInt (*element, "offset", 0));
     intervalB.store (atLeastOneStep (readInt (*element, "interval2", 3)));
     offsetB.store (readInt (*element, "offset2", 0));
-    abMix.store (element->getDoubleAttribute ("abmix", 1.0));
+    abMix.store (ModulatorXml::readDouble (*element, "abmix", 1.0));
 }
 
 //==============================================================================
@@ -97,7 +97,7 @@ void LargeFluctuationVelocity::importFromXml (juce::XmlElement* element)
     functionType.store (readInt (*element, "functype", 1));
     interval.store (atLeastOneStep (readInt (*element, "interval", 16)));
     offset.store (readInt (*element, "offset", 0));
-    dutyRatio.store ((float) element->getDoubleAttribute ("dutyratio", 0.5));
+    dutyRatio.store ((float) ModulatorXml::readDouble (*element, "dutyratio", 0.5));
     constraint.store (readInt (*element, "constraint", 1));
 }
 
