@@ -27,7 +27,7 @@ namespace
         if (documentfile::isWellFormedUtf8 (bytes, length))
             return juce::String::fromUTF8 (bytes, (int) length);
 
-        juce::String path;
+        juce::MemoryOutputStream repaired (length + 16);
 
         for (size_t i = 0; i < length;)
         {
@@ -37,17 +37,17 @@ namespace
 
             if (size > 0 && i + size <= length && documentfile::isWellFormedUtf8 (bytes + i, size))
             {
-                path += juce::String::fromUTF8 (bytes + i, (int) size);
+                repaired.write (bytes + i, size);
                 i += size;
             }
             else
             {
-                path += juce::String::charToString ((juce::juce_wchar) 0xfffd);
+                repaired.write ("\xef\xbf\xbd", 3);
                 ++i;
             }
         }
 
-        return path;
+        return juce::String::fromUTF8 (static_cast<const char*> (repaired.getData()), (int) repaired.getDataSize());
     }
 
     juce::int64 modificationTimeMs (const juce::File& file)

@@ -33,6 +33,19 @@ struct ReservedEvent
 struct SchedulingContext
 {
     double expectedPosition = -10000.0;
+
+    // The last block window folded into the loop, kept for the next track that
+    // shares this context: the tracks of a pattern, or of every song entry, fold
+    // the same block positions into the same loop length, and folding costs a
+    // floating-point remainder per bound.
+    struct FoldedWindow
+    {
+        bool valid = false;
+        double position = 0.0, blockBeats = 0.0, loopLength = 0.0;   // what was folded
+        double start = 0.0, end = 0.0;                               // foldIntoLoop of both bounds
+    };
+
+    mutable FoldedWindow foldedWindow;
 };
 
 // How a block continues the previous one for a pattern or the song.

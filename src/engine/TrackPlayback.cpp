@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -34,11 +36,135 @@ namespace
         return samples / sampleRate * bpm / 60.0;
     }
 
+    // Equal as stored, so a remembered result is only reused for the very same
+    // input (0.0 and -0.0 fold differently).
+    bool sameBits (double a, double b) noexcept
+    {
+        std::uint64_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    }
+
     juce::MidiMessage auditionNoteOn (int channel, int note)
     {
         return juce::MidiMessage (0x90 + (juce::jlimit (1, 16, channel) - 1), note & 0x7f,
                                   standaloneAuditionVelocityByte);
     }
+
+    // Keys may lie up to one loop length outside the loop, so each stretch of
+    // loop positions [from, to) is looked up three times, one loop apart, as
+    // keys in [lo, hi). A lookup is left out when the map's keys, from first to
+    // last, cannot fall in it.
+    struct ShiftedStretch
+    {
+        ShiftedStretch (double from, double to, double offset, double loopLength, int k) noexcept
+            : shift ((double) k * loopLength), lo (from - offset + shift), hi (to - offset + shift)
+        {
+        }
+
+        bool missesKeys (double firstKey, double lastKey) const noexcept
+        {
+            return hi <= firstKey || lo > lastKey;
+        }
+
+        const double shift, lo, hi;
+    };
+
+    // Visits the stretches of loop positions a block of the given kind covers,
+    // in the order they are played. The scheduler is a TrackScheduler or a
+    // KeyRangeProbe.
+    template <typename Scheduler>
+    void visitStretches (Scheduler& scheduler, BlockCallType callType, double ws, double we, double expected,
+                         double loopLength)
+    {
+        const bool wraps = ! (we > ws);
+
+        auto scheduleWholeWindow = [&]
+        {
+            if (! wraps)
+            {
+                scheduler.scheduleStretch (ws, we, -ws);
+            }
+            else
+            {
+                scheduler.scheduleStretch (ws, loopLength, -ws);
+                scheduler.scheduleStretch (0.0, we, loopLength - ws);
+            }
+        };
+
+        switch (callType)
+        {
+            case BlockCallType::Exact:
+            case BlockCallType::Jump:
+                scheduleWholeWindow();
+                break;
+
+            case BlockCallType::Behind:
+                // The previous block already scheduled up to the expected position.
+                if (! wraps)
+                {
+                    if (ws <= expected && expected < we)
+                        scheduler.scheduleStretch (expected, we, -ws);
+                }
+                else if (ws <= expected && expected < loopLength)
+                {
+                    scheduler.scheduleStretch (expected, loopLength, -ws);
+                    scheduler.scheduleStretch (0.0, we, loopLength - ws);
+                }
+                else if (0.0 <= expected && expected < we)
+                {
+                    scheduler.scheduleStretch (expected, we, loopLength - ws);
+                }
+                break;
+
+            case BlockCallType::Ahead:
+                if (expected <= ws)
+                {
+                    scheduler.catchUp (expected, ws, ws - expected);
+                }
+                else
+                {
+                    const auto gap = loopLength - expected + ws;
+                    scheduler.catchUp (expected, loopLength, gap);
+                    scheduler.catchUp (0.0, ws, gap);
+                }
+
+                scheduleWholeWindow();
+                break;
+        }
+    }
+
+    // Answers, from a track's published key range alone, whether a block could
+    // find any of its rendered notes: the same lookups as TrackScheduler, without
+    // the map. A block of a song visits every track of every entry, and most of
+    // them lie far from the play position.
+    class KeyRangeProbe
+    {
+    public:
+        KeyRangeProbe (double offsetIn, double loopLengthIn, double firstKeyIn, double lastKeyIn) noexcept
+            : offset (offsetIn), loopLength (loopLengthIn), firstKey (firstKeyIn), lastKey (lastKeyIn)
+        {
+        }
+
+        void scheduleStretch (double from, double to, double) noexcept  { look (from, to); }
+        void catchUp (double from, double to, double) noexcept          { look (from, to); }
+
+        bool mayFindNotes = false;
+
+    private:
+        void look (double from, double to) noexcept
+        {
+            if (! (to > from) || mayFindNotes)
+                return;
+
+            for (int k = -1; k <= 1; ++k)
+                if (! ShiftedStretch (from, to, offset, loopLength, k).missesKeys (firstKey, lastKey))
+                    mayFindNotes = true;
+        }
+
+        const double offset, loopLength, firstKey, lastKey;
+    };
 
     // The per-block work of one track on its rendered notes: the window search,
     // the catch-up of an Ahead block and the probability draw.
@@ -97,21 +223,17 @@ namespace
             if (! (to > from) || ! hasEvents)
                 return;
 
-            // Keys may lie up to one loop length outside the loop, so each stretch
-            // is looked up three times, one loop apart.
             auto& map = track.finalNoteEvents;
 
             for (int k = -1; k <= 1; ++k)
             {
-                const auto shift = (double) k * loopLength;
-                const auto lo = from - offset + shift;
-                const auto hi = to - offset + shift;
+                const ShiftedStretch stretch (from, to, offset, loopLength, k);
 
-                if (hi <= firstKey || lo > lastKey)
+                if (stretch.missesKeys (firstKey, lastKey))
                     continue;
 
-                for (auto it = map.lower_bound (lo), end = map.lower_bound (hi); it != end; ++it)
-                    function (it->first + offset - shift, it->second);
+                for (auto it = map.lower_bound (stretch.lo), end = map.lower_bound (stretch.hi); it != end; ++it)
+                    function (it->first + offset - stretch.shift, it->second);
             }
         }
 
@@ -249,68 +371,68 @@ void Track::processBlock (BlockCallType callType, bool on, bool scheduled, bool 
     if (! (loopLength > 0.0) || ! (blockBeats > 0.0) || ! std::isfinite (loopLength) || ! std::isfinite (blockBeats))
         return;
 
+    auto& window = context.foldedWindow;
+
+    if (! (window.valid && sameBits (window.position, position) && sameBits (window.blockBeats, blockBeats)
+           && sameBits (window.loopLength, loopLength)))
+    {
+        window.valid = true;
+        window.position = position;
+        window.blockBeats = blockBeats;
+        window.loopLength = loopLength;
+        window.start = foldIntoLoop (position, loopLength);
+        window.end = foldIntoLoop (position + blockBeats, loopLength);
+    }
+
+    const auto ws = window.start;
+    const auto we = window.end;
+    const auto expected = context.expectedPosition;
+
+    // A track with nothing near the play position costs no lock. The published
+    // range is the map's as of its last change, so leaving the track here is the
+    // same as having looked at the map just before any change still under way.
+    double firstKey = 0.0, lastKey = 0.0;
+
+    if (loadRenderedKeyRange (firstKey, lastKey))
+    {
+        KeyRangeProbe probe (offset, loopLength, firstKey, lastKey);
+        visitStretches (probe, callType, ws, we, expected, loopLength);
+
+        if (! probe.mayFindNotes)
+            return;
+    }
+
     std::lock_guard<RecursivePriorityMutex> lock (renderLock);
 
-    const auto ws = foldIntoLoop (position, loopLength);
-    const auto we = foldIntoLoop (position + blockBeats, loopLength);
-    const auto expected = context.expectedPosition;
-    const bool wraps = ! (we > ws);
-
     TrackScheduler scheduler (*this, reservedEvents, bpm, sampleRate, offset, loopLength, ws, we);
+    visitStretches (scheduler, callType, ws, we, expected, loopLength);
+}
 
-    auto scheduleWholeWindow = [&]
-    {
-        if (! wraps)
-        {
-            scheduler.scheduleStretch (ws, we, -ws);
-        }
-        else
-        {
-            scheduler.scheduleStretch (ws, loopLength, -ws);
-            scheduler.scheduleStretch (0.0, we, loopLength - ws);
-        }
-    };
+//==============================================================================
+void Track::publishRenderedKeyRange() noexcept
+{
+    const auto& map = finalNoteEvents;
+    const auto first = map.empty() ? std::numeric_limits<double>::infinity() : map.begin()->first;
+    const auto last = map.empty() ? -std::numeric_limits<double>::infinity() : map.rbegin()->first;
 
-    switch (callType)
-    {
-        case BlockCallType::Exact:
-        case BlockCallType::Jump:
-            scheduleWholeWindow();
-            break;
+    // Only writers holding renderLock come here, so the version is theirs alone.
+    const auto version = renderedKeyRangeVersion.load();
+    renderedKeyRangeVersion.store (version + 1);
+    renderedFirstKey.store (first);
+    renderedLastKey.store (last);
+    renderedKeyRangeVersion.store (version + 2);
+}
 
-        case BlockCallType::Behind:
-            // The previous block already scheduled up to the expected position.
-            if (! wraps)
-            {
-                if (ws <= expected && expected < we)
-                    scheduler.scheduleStretch (expected, we, -ws);
-            }
-            else if (ws <= expected && expected < loopLength)
-            {
-                scheduler.scheduleStretch (expected, loopLength, -ws);
-                scheduler.scheduleStretch (0.0, we, loopLength - ws);
-            }
-            else if (0.0 <= expected && expected < we)
-            {
-                scheduler.scheduleStretch (expected, we, loopLength - ws);
-            }
-            break;
+bool Track::loadRenderedKeyRange (double& first, double& last) const noexcept
+{
+    const auto version = renderedKeyRangeVersion.load();
 
-        case BlockCallType::Ahead:
-            if (expected <= ws)
-            {
-                scheduler.catchUp (expected, ws, ws - expected);
-            }
-            else
-            {
-                const auto gap = loopLength - expected + ws;
-                scheduler.catchUp (expected, loopLength, gap);
-                scheduler.catchUp (0.0, ws, gap);
-            }
+    if ((version & 1u) != 0)
+        return false;
 
-            scheduleWholeWindow();
-            break;
-    }
+    first = renderedFirstKey.load();
+    last = renderedLastKey.load();
+    return renderedKeyRangeVersion.load() == version;
 }
 
 //==============================================================================

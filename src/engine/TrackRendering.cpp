@@ -213,6 +213,7 @@ void Track::applyAllModulation (bool rebuild)
             const std::lock_guard<RecursivePriorityMutex> lock (renderLock);
             finalNoteEvents.swap (rendered);
             renderGeneration = generation;
+            publishRenderedKeyRange();
         }
 
         // The previous map is released here, after the real-time side may go on.

@@ -76,14 +76,14 @@ namespace
 
         bool isWellFormed()
         {
-            std::vector<juce::String> open;
+            std::vector<Name> open;
             bool rootDone = false;
 
             while (! p.isEmpty())
             {
                 if (*p != '<')
                 {
-                    if ((rootDone || open.empty()) && ! juce::CharacterFunctions::isWhitespace (*p))
+                    if ((rootDone || open.empty()) && ! isBlank (*p))
                         return false;
 
                     ++p;
@@ -111,7 +111,7 @@ namespace
                     const auto name = readName();
                     skipBlanks();
 
-                    if (*p != '>' || open.empty() || open.back() != name)
+                    if (*p != '>' || open.empty() || ! (open.back() == name))
                         return false;
 
                     ++p;
@@ -127,7 +127,7 @@ namespace
                     const auto name = readName();
                     bool selfClosing = false;
 
-                    if (name.isEmpty() || ! readAttributes (selfClosing))
+                    if (name.length == 0 || ! readAttributes (selfClosing))
                         return false;
 
                     if (selfClosing)
@@ -141,9 +141,32 @@ namespace
         }
 
     private:
+        // A name as it stands in the text, compared in place: a document has
+        // hundreds of thousands of tags.
+        struct Name
+        {
+            const char* start = nullptr;
+            size_t length = 0;      // bytes
+
+            bool operator== (const Name& other) const noexcept
+            {
+                return length == other.length && std::memcmp (start, other.start, length) == 0;
+            }
+        };
+
+        // The framework's whitespace test, answered without a library call for
+        // the ASCII characters that make up nearly all of a document.
+        static bool isBlank (juce::juce_wchar c)
+        {
+            if ((juce::uint32) c < 0x80)
+                return c == ' ' || (c >= '\t' && c <= '\r');
+
+            return juce::CharacterFunctions::isWhitespace (c);
+        }
+
         static bool isNameChar (juce::juce_wchar c)
         {
-            return c != 0 && ! juce::CharacterFunctions::isWhitespace (c)
+            return c != 0 && ! isBlank (c)
                    && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'';
         }
 
@@ -165,18 +188,18 @@ namespace
 
         void skipBlanks()
         {
-            while (juce::CharacterFunctions::isWhitespace (*p))
+            while (isBlank (*p))
                 ++p;
         }
 
-        juce::String readName()
+        Name readName()
         {
-            const auto start = p;
+            const auto* start = p.getAddress();
 
             while (isNameChar (*p))
                 ++p;
 
-            return juce::String (start, p);
+            return { start, (size_t) (p.getAddress() - start) };
         }
 
         // name="value" pairs up to ">" or "/>".
@@ -184,7 +207,7 @@ namespace
         {
             for (;;)
             {
-                const bool separated = juce::CharacterFunctions::isWhitespace (*p);
+                const bool separated = isBlank (*p);
                 skipBlanks();
 
                 if (*p == '>')
@@ -200,7 +223,7 @@ namespace
                     return true;
                 }
 
-                if (! separated || readName().isEmpty())
+                if (! separated || readName().length == 0)
                     return false;
 
                 skipBlanks();

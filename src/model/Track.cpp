@@ -413,6 +413,7 @@ void Track::nextDivison (int step, int note)
         }
 
         cell.numSubEvents = newDivision;
+        publishRenderedKeyRange();
     }
 
     document.touch();
@@ -610,6 +611,7 @@ bool Track::clearAll (int startStep, int count)
         const std::lock_guard<RecursivePriorityMutex> lock (renderLock);
         finalNoteEvents.clear();
         advanceRenderGeneration();
+        publishRenderedKeyRange();
     }
 
     document.touch();

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -157,6 +158,16 @@ public:
 
     // Recorded notes on their way from the real-time side to the grid.
     RecordedNoteQueue finishedRecordings;
+
+    // The first and last key of finalNoteEvents, published so that a block can
+    // pass over a track with nothing near the play position without taking
+    // renderLock. An empty map publishes first = +inf, last = -inf. Whoever
+    // changes the keys of finalNoteEvents calls publishRenderedKeyRange before
+    // releasing renderLock.
+    void publishRenderedKeyRange() noexcept;
+    // Real-time thread: the last published range; false while a publication is
+    // in progress (the caller then takes renderLock and looks at the map itself).
+    bool loadRenderedKeyRange (double& first, double& last) const noexcept;
     // ---- end playback -----------------------------------------------------
 
     //==========================================================================
@@ -171,6 +182,12 @@ public:
     std::atomic<int> mute { 0 };
     std::atomic<int> solo { 0 };
     std::atomic<int> rec { 0 };
+    std::atomic<int> soloActive { 0 };
+    // What publishRenderedKeyRange publishes. Kept beside the flags above: a block
+    // reads all of them for every track it visits, and most tracks it only visits.
+    std::atomic<double> renderedFirstKey { std::numeric_limits<double>::infinity() };
+    std::atomic<double> renderedLastKey { -std::numeric_limits<double>::infinity() };
+    std::atomic<uint32_t> renderedKeyRangeVersion { 0 };    // odd while a publication is in progress
     bool selected = false;
     int trackHeight = 108;
     bool viewType = true;                               // true: step view; false: piano roll
@@ -184,7 +201,6 @@ public:
     std::atomic<juce::MidiOutput*> outputDevice { nullptr };   // not owned
     std::vector<std::set<int>> stepNoteSets;
     std::set<int> trackNoteSet;
-    std::atomic<int> soloActive { 0 };
     std::vector<TrackInfoUpdateListener*> listeners;    // not owned
 
     std::unordered_map<int, DraggingTempNote> draggingNotes;   // key: target step * 128 + target note

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -45,6 +47,28 @@ namespace
             ssDivMethod { "ssDivMethod" }, selected { "selected" }, muted { "muted" },
             probability { "Probability" }, deltaVelRelAdditive { "DeltaVelRelAdditive" };
     };
+
+    // Whole numbers as the framework writes them. The small ones a note is mostly
+    // made of (steps, note numbers, lengths up to a beat, divisions, flags) have
+    // their texts made once and shared, instead of a new string per attribute.
+    void setInteger (juce::XmlElement& element, const juce::Identifier& name, int value)
+    {
+        static const std::vector<juce::String> texts = []
+        {
+            std::vector<juce::String> made;
+            made.reserve (1024);
+
+            for (int i = 0; i < 1024; ++i)
+                made.emplace_back (i);
+
+            return made;
+        }();
+
+        if (value >= 0 && value < (int) texts.size())
+            element.setAttribute (name, texts[(size_t) value]);
+        else
+            element.setAttribute (name, value);
+    }
 
     // The two values most notes hold (probability 1, sub-note delta 0), written
     // exactly as the framework writes any double, without converting them anew.
@@ -98,38 +122,45 @@ juce::XmlElement* Track::exportToXML (bool withoutNotes) const
 
     if (! withoutNotes)
     {
+        // The grid is searched front to back, in the order its memory lies, and
+        // the elements are then made from the last note to the first, each put in
+        // front of the ones already there: appending walks the whole list of
+        // children every time, which for thousands of notes costs more than all
+        // the rest.
+        std::vector<std::pair<int, int>> found;     // step, note number
+
         for (size_t s = 0; s < grid.size(); ++s)
-        {
             for (int n = 0; n < numNoteNumbers; ++n)
+                if (grid[s][(size_t) n].exists)
+                    found.emplace_back ((int) s, n);
+
+        for (auto it = found.rbegin(); it != found.rend(); ++it)
+        {
+            const auto s = (size_t) it->first;
+            const auto n = it->second;
+            const auto& cell = grid[s][(size_t) n];
+            const auto& core = cell.core;
+            auto* note = new juce::XmlElement (ids.note);
+            setInteger (*note, ids.index, (int) s);
+            setInteger (*note, ids.noteNo, n);
+            setInteger (*note, ids.durationTick, (int) core.durationTick);
+            setNumber (*note, ids.velocity, (double) core.velocity);
+            setInteger (*note, ids.substepDiv, (int) core.substepDiv);
+            setInteger (*note, ids.ssDivMethod, boolAsInt (core.ssDivMethod));
+            setInteger (*note, ids.selected, boolAsInt (core.selected));
+            setInteger (*note, ids.muted, boolAsInt (core.muted));
+            setNumber (*note, ids.probability, (double) core.probability);
+
+            const int numSubNotes = std::min ((int) core.substepDiv, CoreNoteEvent::maxSubNotes);
+
+            for (int i = 0; i < numSubNotes; ++i)
             {
-                const auto& cell = grid[s][(size_t) n];
-
-                if (! cell.exists)
-                    continue;
-
-                const auto& core = cell.core;
-                auto* note = new juce::XmlElement (ids.note);
-                note->setAttribute (ids.index, (int) s);
-                note->setAttribute (ids.noteNo, n);
-                note->setAttribute (ids.durationTick, (int) core.durationTick);
-                setNumber (*note, ids.velocity, (double) core.velocity);
-                note->setAttribute (ids.substepDiv, (int) core.substepDiv);
-                note->setAttribute (ids.ssDivMethod, boolAsInt (core.ssDivMethod));
-                note->setAttribute (ids.selected, boolAsInt (core.selected));
-                note->setAttribute (ids.muted, boolAsInt (core.muted));
-                setNumber (*note, ids.probability, (double) core.probability);
-
-                const int numSubNotes = std::min ((int) core.substepDiv, CoreNoteEvent::maxSubNotes);
-
-                for (int i = 0; i < numSubNotes; ++i)
-                {
-                    auto* subNote = new juce::XmlElement (ids.subNote);
-                    setNumber (*subNote, ids.deltaVelRelAdditive, (double) core.deltaVelRelAdditive[(size_t) i]);
-                    note->addChildElement (subNote);
-                }
-
-                notes->addChildElement (note);
+                auto* subNote = new juce::XmlElement (ids.subNote);
+                setNumber (*subNote, ids.deltaVelRelAdditive, (double) core.deltaVelRelAdditive[(size_t) i]);
+                note->addChildElement (subNote);
             }
+
+            notes->prependChildElement (note);
         }
     }
 

@@ -105,6 +105,7 @@ namespace enginetest
 
         std::lock_guard<RecursivePriorityMutex> lock (track.renderLock);
         track.finalNoteEvents.swap (map);
+        track.publishRenderedKeyRange();
     }
 
     inline CoreNoteEvent makeCoreNote (float velocity, int ticks, int substepDiv = 1, float probability = 1.0f)
