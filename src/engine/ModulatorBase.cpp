@@ -28,6 +28,12 @@ void RandomTable::regenerate (juce::Random& random, int seed) noexcept
 double ModulatorXml::readDouble (const juce::XmlElement& element, const juce::Identifier& name, double fallback)
 {
     const auto value = element.getDoubleAttribute (name, fallback);
+    return std::isfinite (value) && std::fpclassify (value) != FP_SUBNORMAL ? value : fallback;
+}
+
+float ModulatorXml::readFloat (const juce::XmlElement& element, const juce::Identifier& name, float fallback)
+{
+    const auto value = (float) readDouble (element, name, (double) fallback);
     return std::isfinite (value) ? value : fallback;
 }
 

@@ -197,6 +197,10 @@ namespace ModulatorXml
     int readInt (const juce::XmlElement& element, const juce::Identifier& name, int fallback);
 
     /** Double attribute; the fallback when it is missing or not a finite number ("nan",
-        "inf" or beyond the range of a double), which no modulator can compute or write. */
+        "inf" or beyond the range of a double), which no modulator can compute or write,
+        or below the normal range, which the framework's text form reads back as 0. */
     double readDouble (const juce::XmlElement& element, const juce::Identifier& name, double fallback);
+
+    /** The same for a float member: also the fallback when the value is beyond a float. */
+    float readFloat (const juce::XmlElement& element, const juce::Identifier& name, float fallback);
 }

@@ -34,15 +34,17 @@ struct SchedulingContext
 {
     double expectedPosition = -10000.0;
 
-    // The last block window folded into the loop, kept for the next track that
-    // shares this context: the tracks of a pattern, or of every song entry, fold
-    // the same block positions into the same loop length, and folding costs a
-    // floating-point remainder per bound.
+    // The last block window in beats and folded into the loop, kept for the next
+    // track that shares this context: the tracks of a pattern, or of every song
+    // entry, work out the same window from the same block, and that costs two
+    // divisions and a floating-point remainder per bound.
     struct FoldedWindow
     {
         bool valid = false;
-        double position = 0.0, blockBeats = 0.0, loopLength = 0.0;   // what was folded
-        double start = 0.0, end = 0.0;                               // foldIntoLoop of both bounds
+        double position = 0.0, bpm = 0.0, sampleRate = 0.0, loopLength = 0.0;   // what it was made from
+        int blockSize = 0;
+        double blockBeats = 0.0;                // the block's length in beats
+        double start = 0.0, end = 0.0;          // foldIntoLoop of its start and end
     };
 
     mutable FoldedWindow foldedWindow;

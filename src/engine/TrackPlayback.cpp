@@ -366,23 +366,27 @@ void Track::processBlock (BlockCallType callType, bool on, bool scheduled, bool 
     if (! on || ! playing || ! isAudible (*this) || ! scheduled || flush)
         return;
 
-    const auto blockBeats = samplesToBeats ((double) blockSize, bpm, sampleRate);
-
-    if (! (loopLength > 0.0) || ! (blockBeats > 0.0) || ! std::isfinite (loopLength) || ! std::isfinite (blockBeats))
-        return;
-
     auto& window = context.foldedWindow;
 
-    if (! (window.valid && sameBits (window.position, position) && sameBits (window.blockBeats, blockBeats)
+    if (! (window.valid && window.blockSize == blockSize && sameBits (window.position, position)
+           && sameBits (window.bpm, bpm) && sameBits (window.sampleRate, sampleRate)
            && sameBits (window.loopLength, loopLength)))
     {
         window.valid = true;
         window.position = position;
-        window.blockBeats = blockBeats;
+        window.bpm = bpm;
+        window.sampleRate = sampleRate;
         window.loopLength = loopLength;
+        window.blockSize = blockSize;
+        window.blockBeats = samplesToBeats ((double) blockSize, bpm, sampleRate);
         window.start = foldIntoLoop (position, loopLength);
-        window.end = foldIntoLoop (position + blockBeats, loopLength);
+        window.end = foldIntoLoop (position + window.blockBeats, loopLength);
     }
+
+    const auto blockBeats = window.blockBeats;
+
+    if (! (loopLength > 0.0) || ! (blockBeats > 0.0) || ! std::isfinite (loopLength) || ! std::isfinite (blockBeats))
+        return;
 
     const auto ws = window.start;
     const auto we = window.end;

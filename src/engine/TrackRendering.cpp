@@ -202,7 +202,7 @@ void Track::applyAllModulation (bool rebuild)
                     cell.subEvents[(size_t) i] = rendered.emplace (start + i * d, event);
                 }
 
-                cell.numSubEvents = std::max (0, division);
+                cell.numSubEvents = (int16_t) std::max (0, division);
                 cell.subEventsGeneration = generation;
 
                 id = (id + 1) % numRenderIds;
@@ -248,7 +248,7 @@ void Track::applyAllModulation (bool rebuild)
             if (cell.subEventsGeneration != renderGeneration || cell.numSubEvents <= 0)
                 continue;
 
-            const int count = std::min (cell.core.substepDiv, cell.numSubEvents);
+            const int count = std::min ((int) cell.core.substepDiv, (int) cell.numSubEvents);
 
             const std::lock_guard<RecursivePriorityMutex> lock (renderLock);
 

@@ -489,14 +489,15 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream)
 
     // The tempo divides every position computation of the engine.
     read.bpm = root->getDoubleAttribute ("bpm", 0.0);
-    if (! std::isfinite (read.bpm) || read.bpm <= 0.0)
+    if (! std::isnormal (read.bpm) || read.bpm <= 0.0)
         read.bpm = defaultDocumentTempo;
 
     read.bypassAllMod = root->getBoolAttribute ("bypassAllMod", false);
     // Added to every block position: a shift that is not a number would make every
-    // position one, and could not be written back.
+    // position one, and could not be written back (nor could one too small for the
+    // text form, which reads back as 0).
     read.shiftPpq = root->getDoubleAttribute ("shiftPpq", 0.0);
-    if (! std::isfinite (read.shiftPpq))
+    if (! std::isfinite (read.shiftPpq) || std::fpclassify (read.shiftPpq) == FP_SUBNORMAL)
         read.shiftPpq = 0.0;
     read.patternMode = root->getStringAttribute ("viewMode", "pattern") == "pattern";
     read.shrinkModCtrl = root->getBoolAttribute ("shrinkModCtrl", false);

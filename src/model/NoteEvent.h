@@ -6,19 +6,20 @@
 
 // The value types of a track's note grid and of its rendered notes.
 
-// The stored part of a note: what the user wrote and what the file keeps.
+// The stored part of a note: what the user wrote and what the file keeps. The flags
+// come last so that they share one padded word (see NoteEvent).
 struct CoreNoteEvent
 {
     static constexpr int maxSubNotes = 7;
 
     float velocity = 0.0f;              // 0..1
     int32_t durationTick = 0;           // 960 ticks per beat
-    bool selected = false;
     int32_t substepDiv = 1;             // the note is played as this many sub-notes, 1..7
-    bool ssDivMethod = false;           // true: sub-notes divide the note's length; false: one step
-    bool muted = false;
     std::array<float, maxSubNotes> deltaVelRelAdditive {};
     float probability = 1.0f;           // 0..1
+    bool selected = false;
+    bool ssDivMethod = false;           // true: sub-notes divide the note's length; false: one step
+    bool muted = false;
 };
 
 // One rendered sub-note, as the real-time side plays it.
@@ -36,28 +37,33 @@ struct FinalNoteEvent
 // their insertion order (std::multimap inserts after existing equal keys).
 using FinalNoteEventMap = std::multimap<double, FinalNoteEvent>;
 
-// One cell of the grid.
+// One cell of the grid. A track holds steps x 128 of them, nearly all empty, so the
+// members are ordered from the widest down to leave no padding (128 bytes a cell on a
+// 64-bit system).
 struct NoteEvent
 {
     static constexpr float defaultModVelocity = 1.0f;
     static constexpr int defaultModLength = 120;
-
-    bool exists = false;
-    CoreNoteEvent core;
-
-    // What the last rendering derived for this cell.
-    float modVelocity = defaultModVelocity;
-    double modShift = 0.0;              // steps
-    int modLength = defaultModLength;   // ticks
-    bool modDropped = false;
 
     // The rendered sub-notes of this cell inside the track's finalNoteEvents. Only the first
     // numSubEvents entries are meaningful, and only while subEventsGeneration equals the
     // track's render generation: a rebuild replaces the whole map, and a cell that the
     // rebuild skipped (muted, out of range, dropped) must not reach into the old one.
     std::array<FinalNoteEventMap::iterator, CoreNoteEvent::maxSubNotes> subEvents {};
-    int numSubEvents = 0;
+
+    // What the last rendering derived for this cell (with modVelocity, modLength and
+    // modDropped below).
+    double modShift = 0.0;              // steps
+
+    CoreNoteEvent core;
+
+    float modVelocity = defaultModVelocity;
+    int modLength = defaultModLength;   // ticks
     uint32_t subEventsGeneration = 0;
+    int16_t numSubEvents = 0;           // 0..maxSubNotes
+
+    bool exists = false;
+    bool modDropped = false;
 
     void resetRendering() noexcept
     {

@@ -412,7 +412,7 @@ void Track::nextDivison (int step, int note)
                 cell.subEvents[(size_t) i] = finalNoteEvents.emplace (position + i * length, copy);
         }
 
-        cell.numSubEvents = newDivision;
+        cell.numSubEvents = (int16_t) newDivision;
         publishRenderedKeyRange();
     }
 
@@ -449,7 +449,7 @@ void Track::setProbability (int step, int note, float probability)
     if (! cell.core.muted && hasCurrentSubEvents (cell))
     {
         const std::lock_guard<RecursivePriorityMutex> lock (renderLock);
-        const int count = std::min (cell.core.substepDiv, cell.numSubEvents);
+        const int count = std::min ((int) cell.core.substepDiv, (int) cell.numSubEvents);
 
         for (int i = 0; i < count; ++i)
             cell.subEvents[(size_t) i]->second.probability = probability;

@@ -205,7 +205,7 @@ Track::Track (TrackDocument& doc, Pattern* owningPattern, juce::XmlElement* elem
     trackHeight = element->getIntAttribute ("trackHeight", 108);
     viewType = element->getStringAttribute ("viewType", "step") == "step";
     verticalZoom = element->getDoubleAttribute ("verticalZoom", 1.0);
-    if (! std::isfinite (verticalZoom))
+    if (! std::isfinite (verticalZoom) || std::fpclassify (verticalZoom) == FP_SUBNORMAL)
         verticalZoom = 1.0;
     showDetailView = element->getBoolAttribute ("showDetailView", false);
 

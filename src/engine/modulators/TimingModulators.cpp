@@ -124,7 +124,7 @@ void LargeFluctuationTiming::importFromXml (juce::XmlElement* element)
     importCommonXml (*element);
     interval.store (atLeastOneStep (readInt (*element, "interval", 16)));
     offset.store (readInt (*element, "offset", 0));
-    dutyRatio.store ((float) ModulatorXml::readDouble (*element, "dutyratio", 0.5));
+    dutyRatio.store (ModulatorXml::readFloat (*element, "dutyratio", 0.5f));
     functionType.store (readInt (*element, "functype", 1));
     snap.store (readInt (*element, "snap", -1));
     constraint.store (readInt (*element, "constraint", 1));

@@ -97,7 +97,7 @@ void LargeFluctuationVelocity::importFromXml (juce::XmlElement* element)
     functionType.store (readInt (*element, "functype", 1));
     interval.store (atLeastOneStep (readInt (*element, "interval", 16)));
     offset.store (readInt (*element, "offset", 0));
-    dutyRatio.store ((float) ModulatorXml::readDouble (*element, "dutyratio", 0.5));
+    dutyRatio.store (ModulatorXml::readFloat (*element, "dutyratio", 0.5f));
     constraint.store (readInt (*element, "constraint", 1));
 }
 
