@@ -42,7 +42,8 @@ echo "== sanitizer build: $((built - started)) s"
 
 cd "$BUILD_DIR"
 status=0
-xvfb-run -a ctest --output-on-failure --parallel "$TEST_JOBS" "$@" || status=$?
+# -noreset: see scripts/test.sh.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$TEST_JOBS" "$@" || status=$?
 
 echo "== sanitizer tests: $((SECONDS - built)) s"
 exit $status

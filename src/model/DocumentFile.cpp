@@ -45,7 +45,8 @@ namespace
     }
 
     // Lengths the engine divides by (a pattern's beats, a track's steps) never stay
-    // below 1, whatever a damaged or hand-edited file says. Steps per beat are the
+    // below 1, nor go beyond what a track can hold, whatever a damaged or hand-edited
+    // file says. Steps per beat are the
     // track reader's own business.
     void makeLengthsUsable (juce::XmlElement& patternElement)
     {
@@ -54,8 +55,13 @@ namespace
             if (patternElement.getChildElement (i)->isTextElement())
                 patternElement.removeChildElement (patternElement.getChildElement (i), true);
 
-        if (patternElement.getStringAttribute ("numBeats").getIntValue() < 1)
-            patternElement.setAttribute ("numBeats", 1);
+        // No track can be longer than Track::maxSteps, so neither can a loop be
+        // (at the steps per beat every track is made with).
+        const auto numBeats = patternElement.getStringAttribute ("numBeats").getIntValue();
+        const auto maxBeats = Track::maxSteps / 4;
+
+        if (numBeats < 1 || numBeats > maxBeats)
+            patternElement.setAttribute ("numBeats", juce::jlimit (1, maxBeats, numBeats));
 
         for (auto* track : patternElement.getChildIterator())
             if (! track->isTextElement() && track->getIntAttribute ("size", 0) < 1)

@@ -35,7 +35,7 @@ Track::Track (TrackDocument& doc, Pattern* owningPattern, int numBeats, int step
     midiOutChannel = channel;
     name = trackName;
 
-    const auto numSteps = (size_t) std::max (0, numBeats * subdiv);
+    const auto numSteps = (size_t) stepsFor (numBeats, subdiv);
     grid.assign (numSteps, std::vector<NoteEvent> (numNoteNumbers));
     stepNoteSets.assign (numSteps, {});
 
@@ -119,9 +119,15 @@ void Track::handleAsyncUpdate()
 }
 
 //==============================================================================
+int Track::stepsFor (int numBeats, int stepsPerBeat) noexcept
+{
+    const auto steps = (int64_t) numBeats * (int64_t) stepsPerBeat;
+    return (int) std::clamp<int64_t> (steps, 0, maxSteps);
+}
+
 void Track::setLength (int numBeats)
 {
-    const auto newSize = (size_t) std::max (0, numBeats * subdiv);
+    const auto newSize = (size_t) stepsFor (numBeats, subdiv);
     const auto oldSize = grid.size();
 
     if (newSize == oldSize)

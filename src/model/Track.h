@@ -47,6 +47,14 @@ public:
     static constexpr int ticksPerBeat = 960;
     static constexpr int numRenderIds = 4096;
 
+    // Every step holds a cell for each of the 128 note numbers (16 KiB a step), so the
+    // grid's length is bounded: 4,096 beats at four steps a beat, 256 MiB. A damaged
+    // file or a mistyped length then cannot ask for more memory than a machine has.
+    static constexpr int maxSteps = 16384;
+
+    // numBeats x stepsPerBeat within 0..maxSteps, without overflowing on the way.
+    static int stepsFor (int numBeats, int stepsPerBeat) noexcept;
+
     enum UpdateFlag
     {
         SettingsChanged = 1,

@@ -236,7 +236,7 @@ Track::Track (TrackDocument& doc, Pattern* owningPattern, juce::XmlElement* elem
     range.rangeEnd = element->getIntAttribute ("rangeEnd", 127);
     noteRange.store (range);
 
-    const auto numSteps = (size_t) std::max (0, element->getIntAttribute ("size", 0));
+    const auto numSteps = (size_t) juce::jlimit (0, maxSteps, element->getIntAttribute ("size", 0));
     grid.assign (numSteps, std::vector<NoteEvent> (numNoteNumbers));
     stepNoteSets.assign (numSteps, {});
 

@@ -204,10 +204,12 @@ TEST (DocumentFileFormat, TempoThatCannotBePlayedReadsAsTheNewDocumentTempo)
     }
 }
 
-TEST (DocumentFileFormat, LengthsBelowOneReadAsTheSmallestUsableValue)
+TEST (DocumentFileFormat, LengthsOutsideTheUsableRangeAreBroughtIntoIt)
 {
     struct Case { const char* pattern; const char* track; int beats; };
     const Case cases[] = {
+        { "numBeats=\"2147483647\" uuid=\"p\"", "uuid=\"t\" size=\"3221474836474\" subdiv=\"4\"", Track::maxSteps / 4 },
+        { "numBeats=\"5000\" uuid=\"p\"", "uuid=\"t\" size=\"8\" subdiv=\"2147483647\"", Track::maxSteps / 4 },
         { "numBeats=\"0\" uuid=\"p\"", "uuid=\"t\" size=\"0\" subdiv=\"0\"", 1 },
         { "uuid=\"p\"", "uuid=\"t\"", 1 },
         { "numBeats=\"-4\" uuid=\"p\"", "uuid=\"t\" size=\"-3\" subdiv=\"-2\"", 1 },
@@ -225,6 +227,7 @@ TEST (DocumentFileFormat, LengthsBelowOneReadAsTheSmallestUsableValue)
         EXPECT_EQ (pattern.numBeats, c.beats);
         ASSERT_EQ (pattern.tracks.size(), 1u);
         EXPECT_GE (pattern.tracks.front()->getNumSteps(), 1);
+        EXPECT_LE (pattern.tracks.front()->getNumSteps(), Track::maxSteps);
         EXPECT_GE (pattern.tracks.front()->subdiv, 1);
     }
 }

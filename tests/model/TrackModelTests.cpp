@@ -140,6 +140,26 @@ TEST_F (TrackModel, SetLengthDoesNotRepeatNotesOutsideRange)
     EXPECT_FALSE (t->grid[4][20].exists);
 }
 
+TEST_F (TrackModel, LengthIsBoundedWhateverTheBeatsAndStepsPerBeat)
+{
+    // numBeats x steps per beat overflows an int in the last two cases.
+    struct Case { int beats; int stepsPerBeat; int steps; };
+    const Case cases[] = { { 4096, 4, Track::maxSteps }, { 4097, 4, Track::maxSteps },
+                           { 1 << 20, 1 << 20, Track::maxSteps }, { 2147483647, 4, Track::maxSteps },
+                           { -3, 4, 0 }, { 3, -4, 0 } };
+
+    for (auto& c : cases)
+        EXPECT_EQ (Track::stepsFor (c.beats, c.stepsPerBeat), c.steps) << c.beats << " x " << c.stepsPerBeat;
+
+    auto t = makeTrack (1);
+    t->setLength (1 << 30);
+    EXPECT_EQ (t->getNumSteps(), Track::maxSteps);
+
+    auto xml = juce::parseXML ("<Track size=\"3221474836474\" subdiv=\"4\"/>");
+    Track read (doc, nullptr, xml.get());
+    EXPECT_EQ (read.getNumSteps(), Track::maxSteps);
+}
+
 TEST_F (TrackModel, SetLengthOnEmptyTrackStaysEmpty)
 {
     auto t = makeTrack (0);
