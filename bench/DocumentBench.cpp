@@ -74,20 +74,6 @@ namespace
     using Clock = std::chrono::steady_clock;
     constexpr double sampleRate = 48000.0;
 
-    // The standalone clock thread's advance of the transport: a compensated sum,
-    // so tens of thousands of small steps do not drift.
-    void addToPosition (PlayHead& head, double x) noexcept
-    {
-        const auto s = head.ppqPosition + x;
-
-        if (std::abs (x) > std::abs (head.ppqPosition))
-            head.ppqCompensation += (x - s) + head.ppqPosition;
-        else
-            head.ppqCompensation += (head.ppqPosition - s) + x;
-
-        head.ppqPosition = s;
-    }
-
     double percentile (std::vector<double> values, double p)
     {
         if (values.empty())
@@ -202,7 +188,7 @@ namespace
         for (int i = 0; i < warmUpBlocks; ++i)
         {
             doc.processBlock (audio, input, outputs);
-            addToPosition (doc, beatsPerBlock);
+            doc.addToPosition (beatsPerBlock);
         }
 
         std::vector<double> times;
@@ -243,7 +229,7 @@ namespace
                 messages += (std::uint64_t) wrapper.buffer.getNumEvents();
 
             mostPending = std::max (mostPending, doc.reservedEvents.size());
-            addToPosition (doc, beatsPerBlock);
+            doc.addToPosition (beatsPerBlock);
         }
 
         doc.transportState.store (0);

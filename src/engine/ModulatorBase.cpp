@@ -75,6 +75,11 @@ int ModulatorXml::readInt (const juce::XmlElement& element, const juce::Identifi
     return (int) std::clamp (value, (long long) INT_MIN, (long long) INT_MAX);
 }
 
+int ModulatorXml::readSteps (const juce::XmlElement& element, const juce::Identifier& name, int fallback)
+{
+    return std::max (1, readInt (element, name, fallback));
+}
+
 //==============================================================================
 Modulator::Modulator (double minimum, double maximum, double step, double defaultValue,
                       IntensityType type, int numberOfIntensities)

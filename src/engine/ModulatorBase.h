@@ -196,6 +196,10 @@ namespace ModulatorXml
     /** Integer attribute read the way atoi reads text; the fallback when the attribute is missing. */
     int readInt (const juce::XmlElement& element, const juce::Identifier& name, int fallback);
 
+    /** An interval or period in steps, read like readInt: below one step (also for a
+        missing attribute whose fallback is 0) it would divide by zero, so it reads as 1. */
+    int readSteps (const juce::XmlElement& element, const juce::Identifier& name, int fallback);
+
     /** Double attribute; the fallback when it is missing or not a finite number ("nan",
         "inf" or beyond the range of a double), which no modulator can compute or write,
         or below the normal range, which the framework's text form reads back as 0. */

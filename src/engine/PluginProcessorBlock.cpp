@@ -22,19 +22,6 @@
 
 namespace
 {
-    // Neumaier's compensated summation of x into the transport position.
-    void addToPosition (PlayHead& head, double x) noexcept
-    {
-        const auto s = head.ppqPosition + x;
-
-        if (std::abs (x) > std::abs (head.ppqPosition))
-            head.ppqCompensation += (x - s) + head.ppqPosition;
-        else
-            head.ppqCompensation += (head.ppqPosition - s) + x;
-
-        head.ppqPosition = s;
-    }
-
     // Takes a requested restart; true when there was one.
     bool applyRestart (PlayHead& head) noexcept
     {
@@ -165,7 +152,7 @@ void TempelloPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     else if (stateBefore == 1)
     {
         applyRestart (document);
-        addToPosition (document, document.pendingPpqJump.exchange (0.0));
+        document.addToPosition (document.pendingPpqJump.exchange (0.0));
         document.displayPpq.store (document.ppqPosition + document.ppqCompensation);
         ownClock = true;
     }
@@ -224,7 +211,7 @@ void TempelloPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     // ---- own clock, after the lock ------------------------------------------
     if (ownClock)
     {
-        addToPosition (document, tempo / 60.0 * (double) numSamples / sampleRate);
+        document.addToPosition (tempo / 60.0 * (double) numSamples / sampleRate);
         document.samplePosition += numSamples;
         document.displayPpq.store (document.ppqPosition + document.ppqCompensation);
     }

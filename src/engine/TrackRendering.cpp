@@ -146,16 +146,11 @@ void Track::applyAllModulation (bool rebuild)
     const int numSteps = getNumSteps();
     ModulatorMetaInfo metaInfo;
 
-    if (rebuild)
+    // Both kinds of rendering run the chain on every unmuted note, in step order, and
+    // keep what it derived in the note's cell; they differ in what they then do with
+    // the rendered sub-notes.
+    auto modulateEveryNote = [&] (auto&& useResult)
     {
-        FinalNoteEventMap rendered;
-
-        auto generation = renderGeneration + 1;
-        if (generation == 0)
-            generation = 1;
-
-        int id = 0;
-
         for (int s = 0; s < numSteps; ++s)
         {
             const auto& notes = stepNoteSets[(size_t) s];
@@ -179,35 +174,51 @@ void Track::applyAllModulation (bool rebuild)
                 cell.modLength = r.length;
                 cell.modDropped = r.dropped;
 
-                if (r.dropped)
-                {
-                    cell.clearSubEvents();
-                    continue;
-                }
-
-                const auto division = std::min (cell.core.substepDiv, CoreNoteEvent::maxSubNotes);
-                const double d = subNoteLength (cell.core, r.length, subdiv);
-                const double start = (s + r.shift) / subdiv;
-
-                FinalNoteEvent event;
-                event.note = n;
-                event.duration = d;
-                event.probability = cell.core.probability;
-                event.id = id;
-
-                for (int i = 0; i < division; ++i)
-                {
-                    event.velocity = juce::jlimit (0.0f, 1.0f, r.velocity + cell.core.deltaVelRelAdditive[(size_t) i]);
-                    event.first = (i == 0);
-                    cell.subEvents[(size_t) i] = rendered.emplace (start + i * d, event);
-                }
-
-                cell.numSubEvents = (int16_t) std::max (0, division);
-                cell.subEventsGeneration = generation;
-
-                id = (id + 1) % numRenderIds;
+                useResult (s, n, cell, r);
             }
         }
+    };
+
+    if (rebuild)
+    {
+        FinalNoteEventMap rendered;
+
+        auto generation = renderGeneration + 1;
+        if (generation == 0)
+            generation = 1;
+
+        int id = 0;
+
+        modulateEveryNote ([&] (int s, int n, NoteEvent& cell, const auto& r)
+        {
+            if (r.dropped)
+            {
+                cell.clearSubEvents();
+                return;
+            }
+
+            const auto division = std::min (cell.core.substepDiv, CoreNoteEvent::maxSubNotes);
+            const double d = subNoteLength (cell.core, r.length, subdiv);
+            const double start = (s + r.shift) / subdiv;
+
+            FinalNoteEvent event;
+            event.note = n;
+            event.duration = d;
+            event.probability = cell.core.probability;
+            event.id = id;
+
+            for (int i = 0; i < division; ++i)
+            {
+                event.velocity = juce::jlimit (0.0f, 1.0f, r.velocity + cell.core.deltaVelRelAdditive[(size_t) i]);
+                event.first = (i == 0);
+                cell.subEvents[(size_t) i] = rendered.emplace (start + i * d, event);
+            }
+
+            cell.numSubEvents = (int16_t) std::max (0, division);
+            cell.subEventsGeneration = generation;
+
+            id = (id + 1) % numRenderIds;
+        });
 
         {
             const std::lock_guard<RecursivePriorityMutex> lock (renderLock);
@@ -220,47 +231,25 @@ void Track::applyAllModulation (bool rebuild)
         return;
     }
 
-    for (int s = 0; s < numSteps; ++s)
+    modulateEveryNote ([&] (int, int, NoteEvent& cell, const auto& r)
     {
-        const auto& notes = stepNoteSets[(size_t) s];
+        // Only what the last rebuild made for this note is refreshed: positions, lengths
+        // and the set of events stay as they are, so playback is never disturbed.
+        if (cell.subEventsGeneration != renderGeneration || cell.numSubEvents <= 0)
+            return;
 
-        if (notes.empty())
-            continue;
+        const int count = std::min ((int) cell.core.substepDiv, (int) cell.numSubEvents);
 
-        setMetaInfo (s, metaInfo);
-        auto& cells = grid[(size_t) s];
+        const std::lock_guard<RecursivePriorityMutex> lock (renderLock);
 
-        for (auto n : notes)
+        for (int i = 0; i < count; ++i)
         {
-            auto& cell = cells[(size_t) n];
-
-            if (cell.core.muted)
-                continue;
-
-            const auto r = runChainOnNote (chain, s, subdiv, numSteps, n, cell.core, metaInfo);
-            cell.modVelocity = r.velocity;
-            cell.modShift = r.shift;
-            cell.modLength = r.length;
-            cell.modDropped = r.dropped;
-
-            // Only what the last rebuild made for this note is refreshed: positions, lengths
-            // and the set of events stay as they are, so playback is never disturbed.
-            if (cell.subEventsGeneration != renderGeneration || cell.numSubEvents <= 0)
-                continue;
-
-            const int count = std::min ((int) cell.core.substepDiv, (int) cell.numSubEvents);
-
-            const std::lock_guard<RecursivePriorityMutex> lock (renderLock);
-
-            for (int i = 0; i < count; ++i)
-            {
-                auto& event = cell.subEvents[(size_t) i]->second;
-                event.velocity = juce::jlimit (0.0f, 1.0f, r.velocity + cell.core.deltaVelRelAdditive[(size_t) i]);
-                event.first = (i == 0);
-                event.probability = cell.core.probability;
-            }
+            auto& event = cell.subEvents[(size_t) i]->second;
+            event.velocity = juce::jlimit (0.0f, 1.0f, r.velocity + cell.core.deltaVelRelAdditive[(size_t) i]);
+            event.first = (i == 0);
+            event.probability = cell.core.probability;
         }
-    }
+    });
 }
 
 double Track::getReferenceCurveY (int hintKind, double value, float top, float height)

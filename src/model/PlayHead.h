@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 #include <atomic>
+#include <cmath>
 
 // The transport, shared between the message thread and the real-time side.
 // The message thread writes the atomic fields by exchange; the real-time side
@@ -28,4 +29,18 @@ public:
     std::atomic<double> pendingPpqJump { 0.0 };
     std::atomic<double> shiftPpq { 0.0 };
     std::atomic<double> displayPpq { 0.0 };  // the editors read it every frame without a lock
+
+    // Adds beats to the position as Neumaier's compensated sum, so hours of small
+    // block advances do not drift. Called by the real-time side.
+    void addToPosition (double beats) noexcept
+    {
+        const auto sum = ppqPosition + beats;
+
+        if (std::abs (beats) > std::abs (ppqPosition))
+            ppqCompensation += (beats - sum) + ppqPosition;
+        else
+            ppqCompensation += (ppqPosition - sum) + beats;
+
+        ppqPosition = sum;
+    }
 };

@@ -95,8 +95,8 @@ namespace testsupport
 
             if (document.transportState.load() != 0)
             {
-                addToPosition (document.bpm.load() * ((double) blockSize / sampleRate) / 60.0);
-                addToPosition (document.pendingPpqJump.exchange (0.0));
+                document.addToPosition (document.bpm.load() * ((double) blockSize / sampleRate) / 60.0);
+                document.addToPosition (document.pendingPpqJump.exchange (0.0));
                 document.samplePosition += blockSize;
                 document.displayPpq.store (document.ppqPosition + document.ppqCompensation);
             }
@@ -139,20 +139,5 @@ namespace testsupport
         juce::AudioBuffer<float> audio { 0, 0 };
         juce::MidiBuffer input;
         std::vector<MidiBufferWrapper> outputs;
-
-    private:
-        // Neumaier's compensated sum, so the position does not drift over hours.
-        void addToPosition (double x)
-        {
-            auto& p = document.ppqPosition;
-            const auto s = p + x;
-
-            if (std::abs (x) > std::abs (p))
-                document.ppqCompensation += (x - s) + p;
-            else
-                document.ppqCompensation += (p - s) + x;
-
-            p = s;
-        }
     };
 }

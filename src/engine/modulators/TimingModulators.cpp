@@ -1,18 +1,6 @@
 #include "engine/modulators/TimingModulators.h"
 
-#include <algorithm>
-
 using ModulatorXml::readInt;
-
-namespace
-{
-    // Periods and intervals come from files too; below one step they would divide by
-    // zero, so they are read as the nearest usable value.
-    int atLeastOneStep (int steps)
-    {
-        return std::max (1, steps);
-    }
-}
 
 //==============================================================================
 ShiftModulator::ShiftModulator()
@@ -57,7 +45,7 @@ void SwingModulator::importFromXml (juce::XmlElement* element)
         return;
 
     importCommonXml (*element);
-    interval.store (atLeastOneStep (readInt (*element, "interval", 0)));
+    interval.store (ModulatorXml::readSteps (*element, "interval", 0));
     applyToLowerInterval.store (element->getBoolAttribute ("applytolowintv", false));
 }
 
@@ -122,7 +110,7 @@ void LargeFluctuationTiming::importFromXml (juce::XmlElement* element)
         return;
 
     importCommonXml (*element);
-    interval.store (atLeastOneStep (readInt (*element, "interval", 16)));
+    interval.store (ModulatorXml::readSteps (*element, "interval", 16));
     offset.store (readInt (*element, "offset", 0));
     dutyRatio.store (ModulatorXml::readFloat (*element, "dutyratio", 0.5f));
     functionType.store (readInt (*element, "functype", 1));

@@ -1,18 +1,6 @@
 #include "engine/modulators/VelocityModulators.h"
 
-#include <algorithm>
-
 using ModulatorXml::readInt;
-
-namespace
-{
-    // Intervals and periods come from files too; below one step they would divide by
-    // zero, so they are read as the nearest usable value.
-    int atLeastOneStep (int steps)
-    {
-        return std::max (1, steps);
-    }
-}
 
 //==============================================================================
 GainVelocity::GainVelocity()
@@ -60,9 +48,9 @@ void AccentModulator::importFromXml (juce::XmlElement* element)
         return;
 
     importCommonXml (*element);
-    intervalA.store (atLeastOneStep (readInt (*element, "interval", 0)));
+    intervalA.store (ModulatorXml::readSteps (*element, "interval", 0));
     offsetA.store (readInt (*element, "offset", 0));
-    intervalB.store (atLeastOneStep (readInt (*element, "interval2", 3)));
+    intervalB.store (ModulatorXml::readSteps (*element, "interval2", 3));
     offsetB.store (readInt (*element, "offset2", 0));
     abMix.store (ModulatorXml::readDouble (*element, "abmix", 1.0));
 }
@@ -95,7 +83,7 @@ void LargeFluctuationVelocity::importFromXml (juce::XmlElement* element)
 
     importCommonXml (*element);
     functionType.store (readInt (*element, "functype", 1));
-    interval.store (atLeastOneStep (readInt (*element, "interval", 16)));
+    interval.store (ModulatorXml::readSteps (*element, "interval", 16));
     offset.store (readInt (*element, "offset", 0));
     dutyRatio.store (ModulatorXml::readFloat (*element, "dutyratio", 0.5f));
     constraint.store (readInt (*element, "constraint", 1));
