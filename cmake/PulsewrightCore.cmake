@@ -45,6 +45,12 @@ add_library(pulsewright_core STATIC ${PULSEWRIGHT_SHARED_SOURCES})
 target_include_directories(pulsewright_core PUBLIC
     "${CMAKE_CURRENT_SOURCE_DIR}/src")
 
+# Debug builds report every failed framework assertion to a handler that the test
+# runner installs (the framework would only log it). Release builds compile
+# assertions out, so the hook is not needed there.
+target_compile_options(pulsewright_core PUBLIC
+    "$<$<AND:$<CONFIG:Debug>,$<COMPILE_LANGUAGE:CXX>>:SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/src/AssertionHook.h>")
+
 target_compile_definitions(pulsewright_core PUBLIC
     ${PULSEWRIGHT_SHARED_DEFINITIONS}
     JUCE_STANDALONE_APPLICATION=1

@@ -5,6 +5,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "common/TestSupport.h"
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -58,7 +60,9 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI framework;
+        testsupport::installAssertionFailureHandler();
         result = RUN_ALL_TESTS();
+        testsupport::removeAssertionFailureHandler();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         juce::DeletedAtShutdown::deleteAll();
     }

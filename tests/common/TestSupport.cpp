@@ -32,3 +32,49 @@ namespace testsupport
         }
     }
 }
+
+#include <gtest/gtest.h>
+#include <atomic>
+
+namespace testsupport
+{
+    namespace
+    {
+        std::atomic<int> expectedAssertionScopes { 0 };
+        std::atomic<int> expectedAssertionCount { 0 };
+
+        void failOnAssertion (const char* file, int line)
+        {
+            if (expectedAssertionScopes.load() > 0)
+            {
+                ++expectedAssertionCount;
+                return;
+            }
+
+            ADD_FAILURE_AT (file, line) << "framework assertion failed";
+        }
+    }
+
+    void installAssertionFailureHandler()
+    {
+       #ifdef PULSEWRIGHT_ASSERTION_HOOK
+        pulsewright::assertionHandler = failOnAssertion;
+       #endif
+    }
+
+    void removeAssertionFailureHandler()
+    {
+       #ifdef PULSEWRIGHT_ASSERTION_HOOK
+        pulsewright::assertionHandler = nullptr;
+       #endif
+    }
+
+    ScopedExpectedAssertions::ScopedExpectedAssertions()
+    {
+        if (expectedAssertionScopes++ == 0)
+            expectedAssertionCount = 0;
+    }
+
+    ScopedExpectedAssertions::~ScopedExpectedAssertions()   { --expectedAssertionScopes; }
+    int ScopedExpectedAssertions::count() const              { return expectedAssertionCount.load(); }
+}

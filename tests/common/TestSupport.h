@@ -13,4 +13,23 @@ namespace testsupport
 
     // Writes the image as PNG into the image folder when one was asked for.
     void saveImageIfRequested (const juce::Image& image, const juce::String& name);
+
+    // From here on a failed framework assertion (debug builds) fails the running
+    // test, on whatever thread it fires. The test runner installs it around the run.
+    void installAssertionFailureHandler();
+    void removeAssertionFailureHandler();
+
+    // For a test that provokes an assertion on purpose: while it lives, assertions
+    // are counted instead of failing the test.
+    class ScopedExpectedAssertions
+    {
+    public:
+        ScopedExpectedAssertions();
+        ~ScopedExpectedAssertions();
+
+        int count() const;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (ScopedExpectedAssertions)
+    };
 }

@@ -58,8 +58,8 @@ namespace
 TEST (FileDialog, OpensModalOnTheDocumentContentAndReportsItsResultWhenClosed)
 {
     SKIP_WITHOUT_DISPLAY();
-    DialogCleanup cleanup;
     TempelloDocument doc (true);
+    DialogCleanup cleanup;  // the dialogs close before their document goes
     MainStandIn stand;
     int closedWith = -99;
 
@@ -93,8 +93,8 @@ TEST (FileDialog, OpensModalOnTheDocumentContentAndReportsItsResultWhenClosed)
 TEST (FileDialog, SelectsTheFolderAndRowOfTheCurrentFile)
 {
     SKIP_WITHOUT_DISPLAY();
-    DialogCleanup cleanup;
     TempelloDocument doc (true);
+    DialogCleanup cleanup;  // the dialogs close before their document goes
     auto folder = doc.fileChooserSaver->userFolder.getChildFile ("Live Set");
     folder.createDirectory();
     const auto path = folder.getChildFile ("Groove" + APP_EXTENSION).getFullPathName();
@@ -118,8 +118,8 @@ TEST (FileDialog, SelectsTheFolderAndRowOfTheCurrentFile)
 TEST (FileDialog, ACurrentFileOutsideTheFolderTreeSelectsNothingButStillOpens)
 {
     SKIP_WITHOUT_DISPLAY();
-    DialogCleanup cleanup;
     TempelloDocument doc (true);
+    DialogCleanup cleanup;  // the dialogs close before their document goes
     doc.filePath = "/nowhere/in/particular/Song.sng";
     doc.fileChooserSaver->setNameText ("typed");
 
@@ -133,8 +133,8 @@ TEST (FileDialog, ACurrentFileOutsideTheFolderTreeSelectsNothingButStillOpens)
 TEST (FileDialog, SaveButtonWritesTheChosenFileAndClosesTheDialog)
 {
     SKIP_WITHOUT_DISPLAY();
-    DialogCleanup cleanup;
     TempelloDocument doc (true);
+    DialogCleanup cleanup;  // the dialogs close before their document goes
     doc.modified = true;
     int closedWith = -99;
 
@@ -156,8 +156,8 @@ TEST (FileDialog, SaveButtonWritesTheChosenFileAndClosesTheDialog)
 TEST (SettingDialog, ConfigButtonOpensTheModalSettingDialog)
 {
     SKIP_WITHOUT_DISPLAY();
-    DialogCleanup cleanup;
     TempelloDocument doc (true);
+    DialogCleanup cleanup;  // the dialogs close before their document goes
     MainStandIn stand;
 
     doc.onConfigButton (stand.button);

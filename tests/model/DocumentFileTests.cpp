@@ -1,3 +1,4 @@
+#include "common/TestSupport.h"
 #include "DocumentFileTestSupport.h"
 
 #include "model/Waiter.h"
@@ -760,6 +761,9 @@ TEST (DocumentCommonBar, GlanceFileAcceptsOnlyReadableDocuments)
 // document as it was, and a loaded one is always playable.
 TEST (DocumentFileFuzz, TruncatedAndByteFlippedCopiesLoadWithoutCrashing)
 {
+    // Damaged names make the framework's XML classes assert (a debug-only check of
+    // the caller); what matters here is that the reader survives them.
+    testsupport::ScopedExpectedAssertions damagedNames;
     ScriptedUser user;
     ScopedAlertPresenter presenter (user);
 

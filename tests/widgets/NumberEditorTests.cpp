@@ -271,6 +271,10 @@ TEST (TextEditorWithMinMaxDouble, BeatShiftEditorFormatsAndRejectsOutOfRange)
 
 TEST (EditableLabelWithMinMaxDouble, TempoLabelAcceptsItsRangeOnly)
 {
+    // Opening the label's editor gives it the keyboard focus, which only a
+    // component on the screen can take.
+    GUI_TEST_REQUIRES_DISPLAY();
+
     struct TempoLabel : public EditableLabelWithMinMaxDouble
     {
         TempoLabel() : EditableLabelWithMinMaxDouble (20.0, 400.0, 2, " bpm") {}
@@ -280,17 +284,29 @@ TEST (EditableLabelWithMinMaxDouble, TempoLabelAcceptsItsRangeOnly)
             showEditor();
             getCurrentTextEditor()->setText (text, false);
         }
-
-        // What the framework does when the editor loses the keyboard focus.
-        void clickElsewhere()
-        {
-            if (auto* ed = getCurrentTextEditor())
-                textEditorFocusLost (*ed);
-        }
     };
 
-    TempoLabel tempo;
-    tempo.setSize (80, 20);
+    // The label beside another control that takes the focus when clicked.
+    struct Panel : public juce::Component
+    {
+        Panel()
+        {
+            elsewhere.setWantsKeyboardFocus (true);
+            addAndMakeVisible (tempo);
+            addAndMakeVisible (elsewhere);
+            tempo.setBounds (0, 0, 80, 20);
+            elsewhere.setBounds (0, 20, 80, 20);
+            setSize (80, 40);
+        }
+
+        TempoLabel tempo;
+        juce::Component elsewhere;
+    } panel;
+
+    auto& tempo = panel.tempo;
+    guitest::TestWindow window (panel);
+    auto clickElsewhere = [&] { ASSERT_TRUE (window.focus (panel.elsewhere)); pumpMessages(); };
+
     Reports<double> reports;
     reports.attach (tempo, [&] { return tempo.getText(); });
 
@@ -306,12 +322,12 @@ TEST (EditableLabelWithMinMaxDouble, TempoLabelAcceptsItsRangeOnly)
     EXPECT_TRUE (reports.values.empty());
 
     tempo.type ("400");
-    tempo.clickElsewhere();
+    clickElsewhere();
     EXPECT_EQ (tempo.value, 400.0);
     EXPECT_EQ (tempo.getText(), "400.00 bpm");
 
     tempo.type ("400.5");
-    tempo.clickElsewhere();
+    clickElsewhere();
     EXPECT_EQ (tempo.value, 400.0);
     EXPECT_EQ (tempo.getText(), "400.00 bpm");
 
@@ -325,7 +341,7 @@ TEST (EditableLabelWithMinMaxDouble, TempoLabelAcceptsItsRangeOnly)
 
     // Ending an edit without changing the text reports nothing.
     tempo.type ("120.10 bpm");
-    tempo.clickElsewhere();
+    clickElsewhere();
 
     EXPECT_EQ (reports.values, (std::vector<double> { 400.0, (double) 120.1f }));
     EXPECT_EQ (reports.textsAtReport[0], "400");
