@@ -52,19 +52,26 @@ public:
         CoreNoteEvent note;
     };
 
-    // The play cursors' recent positions, shared by the pattern views.
+    // Where the play cursor was drawn during the last 100 ms, so that the views
+    // under it repaint only the strip it swept. Only the play cursor writes it.
     struct TimeIndicatorParameter
     {
-        struct Sample
+        struct Entry
         {
             juce::int64 timeMs = 0;
-            double x = 0.0;
+            double x = 0.0;     // grid x of the play position, in ruler coordinates
         };
 
-        std::list<Sample> samples;
+        // Appends a cursor move and recomputes the summary, dropping the entries
+        // older than 100 ms (each still counts in the pass that drops it).
+        void record (juce::int64 nowMs, double x);
+
+        std::list<Entry> history;       // oldest first
         double minX = 0.0;
         double maxX = 0.0;
-        bool flag = true;
+        // Some entry lies left of an earlier one (the cursor jumped back). Set at
+        // start, so that every view repaints whole until the cursor first moves.
+        bool wentBackwards = true;
     };
 
     // ---- listeners ----------------------------------------------------------

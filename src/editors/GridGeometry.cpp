@@ -1,0 +1,87 @@
+#include "editors/GridGeometry.h"
+
+#include "model/Pattern.h"
+#include "model/Track.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace GridGeometry
+{
+    SweptStrip sweptStrip (const TempelloDocument::TimeIndicatorParameter& cursor, int width, int height)
+    {
+        SweptStrip strip;
+
+        if (cursor.wentBackwards)
+        {
+            strip.whole = true;
+            return strip;
+        }
+
+        const int minX = (int) cursor.minX;
+        const int left = std::max (0, minX);
+        const int right = std::min (width, minX + (int) (cursor.maxX - cursor.minX));
+
+        if (right > left && height > 0)
+            strip.area = { left, 0, right - left, height };
+
+        return strip;
+    }
+
+    void repaintSweptStrip (juce::Component& view, const TempelloDocument::TimeIndicatorParameter& cursor)
+    {
+        const auto strip = sweptStrip (cursor, view.getWidth(), view.getHeight());
+
+        if (strip.whole)
+            view.repaint();
+        else if (! strip.area.isEmpty())
+            view.repaint (strip.area);
+    }
+
+    std::vector<int> resolutionSet (const Pattern* pattern)
+    {
+        std::set<int> resolutions;
+
+        if (pattern != nullptr)
+            for (auto& track : pattern->tracks)
+                if (track != nullptr && track->selected)
+                    resolutions.insert (track->subdiv);
+
+        if (resolutions.empty())
+            return { 4 };
+
+        return { resolutions.begin(), resolutions.end() };
+    }
+
+    float positionFromRulerX (int x, float scrollX, float pixelsPerSixteenth) noexcept
+    {
+        const float scrolled = (float) x + scrollX;
+        const float beatWidth = 4.0f * pixelsPerSixteenth;
+        return (float) (((double) scrolled + 0.5 - 20.0) / (double) beatWidth);
+    }
+
+    double snapToResolutions (float position, const std::vector<int>& resolutions)
+    {
+        float best = 10000000.0f;
+        int bestResolution = 0;
+        float bestStep = 0.0f;
+
+        for (auto r : resolutions)
+        {
+            const float t = (float) r * position;
+            const float n = std::round (t);
+            const float error = std::abs (t - n);
+
+            if (error < best)
+            {
+                bestResolution = r;
+                bestStep = n;
+            }
+
+            best = std::min (best, error);
+        }
+
+        return bestResolution != 0 ? (double) bestStep / (double) bestResolution : 0.0;
+    }
+}

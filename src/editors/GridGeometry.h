@@ -1,0 +1,58 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "model/TempelloDocument.h"
+
+#include <vector>
+
+class Pattern;
+
+// The horizontal geometry that the step ruler, the piano rolls and the level lanes
+// share: one left edge (the right edge of the track-header column), the grid
+// starting after the piano rolls' 20 px key strip, one beat = 4 x pixelsPerSixteenth
+// pixels, scrolled by the document's scrollX. The precision of each step is part of
+// the contract: the views must put the same pixel at the same place.
+namespace GridGeometry
+{
+    constexpr int keyStripWidth = 20;
+    constexpr int wideHeaderWidth = 384;
+    constexpr int narrowHeaderWidth = 134;
+
+    inline int headerWidth (const TempelloDocument& document) noexcept
+    {
+        return document.shrinkModCtrl ? narrowHeaderWidth : wideHeaderWidth;
+    }
+
+    // x of beat position p: the product and the difference in single precision,
+    // the two additions in double.
+    inline float gridX (double p, float pixelsPerSixteenth, float scrollX) noexcept
+    {
+        const float scaled = 4.0f * pixelsPerSixteenth * (float) p - scrollX;
+        return (float) ((double) scaled - 0.5 + 20.0);
+    }
+
+    // The strip the play cursor swept during the last 100 ms, in the coordinates of
+    // a view that shares the grid geometry.
+    struct SweptStrip
+    {
+        bool whole = false;
+        juce::Rectangle<int> area;      // empty: nothing to repaint
+    };
+
+    SweptStrip sweptStrip (const TempelloDocument::TimeIndicatorParameter& cursor, int width, int height);
+
+    // Repaints what sweptStrip says, on the component's own bounds.
+    void repaintSweptStrip (juce::Component& view, const TempelloDocument::TimeIndicatorParameter& cursor);
+
+    // The distinct steps-per-beat of the selected tracks, ascending; {4} when no
+    // track is selected (or there is no pattern).
+    std::vector<int> resolutionSet (const Pattern* pattern);
+
+    // Beat position under a ruler x (inverse of gridX).
+    float positionFromRulerX (int x, float scrollX, float pixelsPerSixteenth) noexcept;
+
+    // The nearest step of any of the resolutions, in beats; a tie keeps the smaller
+    // resolution.
+    double snapToResolutions (float position, const std::vector<int>& resolutions);
+}

@@ -1,0 +1,50 @@
+#include "editors/TimeIndicator.h"
+
+#include "editors/GridGeometry.h"
+#include "model/TempelloDocument.h"
+
+TimeIndicator::TimeIndicator (TempelloDocument& doc)
+    : document (doc)
+{
+    setOpaque (true);
+    startTimer (41);
+}
+
+TimeIndicator::~TimeIndicator()
+{
+    stopTimer();
+}
+
+juce::int64 TimeIndicator::currentTimeMillis() const
+{
+    return juce::Time::currentTimeMillis();
+}
+
+void TimeIndicator::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::white);
+}
+
+void TimeIndicator::timerCallback()
+{
+    bool valid = true;
+    const double position = document.getPpq (valid);
+    setVisible (valid);
+
+    // Song view over a pattern the song is not playing: nothing moves, and the
+    // history keeps its last summary.
+    if (! valid)
+        return;
+
+    const double header = GridGeometry::headerWidth (document);
+    const double xg = GridGeometry::gridX (position, document.pixelsPerSixteenth, document.scrollX);
+    const double x = header + xg;
+    const auto now = currentTimeMillis();
+
+    setBounds ((int) x, getY(), getWidth(), getHeight());
+    document.timeIndicatorParameter.record (now, xg);
+
+    // Left of header + 19.5 the position is scrolled out of view and would stand
+    // over the piano rolls' key strip.
+    setVisible (x >= header + 19.5);
+}
