@@ -4,47 +4,9 @@
 #include <memory>
 #include <utility>
 
-#if __has_include("mainwindow/PluginEditor.h")
- #include "mainwindow/PluginEditor.h"
- #define PULSEWRIGHT_HAS_PLUGIN_EDITOR 1
-#else
- #define PULSEWRIGHT_HAS_PLUGIN_EDITOR 0
-#endif
-
 namespace
 {
-   #if ! PULSEWRIGHT_HAS_PLUGIN_EDITOR
-    // Stands in for the editor window until the main component exists: the
-    // host gets a resizable window of the document's size.
-    class PlaceholderEditor : public juce::AudioProcessorEditor
-    {
-    public:
-        explicit PlaceholderEditor (TempelloPluginAudioProcessor& p)
-            : juce::AudioProcessorEditor (p), processor (p)
-        {
-            setResizable (true, true);
-            setSize (juce::jmax (1, (int) processor.document.mainWindowWidth),
-                     juce::jmax (1, (int) processor.document.mainWindowHeight));
-        }
-
-        void paint (juce::Graphics& g) override
-        {
-            g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-            g.setColour (juce::Colours::white);
-            g.setFont (20.0f);
-            g.drawText ("Pulsewright", getLocalBounds(), juce::Justification::centred);
-        }
-
-        void resized() override
-        {
-            processor.document.mainWindowWidth = getWidth();
-            processor.document.mainWindowHeight = getHeight();
-        }
-
-    private:
-        TempelloPluginAudioProcessor& processor;
-    };
-   #endif
+    std::atomic<TempelloPluginAudioProcessor::EditorFactory> installedEditorFactory { nullptr };
 
     bool isHostWithAudioBus (juce::PluginHostType::HostType type) noexcept
     {
@@ -159,16 +121,23 @@ bool TempelloPluginAudioProcessor::acceptsMidi() const                    { retu
 bool TempelloPluginAudioProcessor::producesMidi() const                   { return true; }
 bool TempelloPluginAudioProcessor::isMidiEffect() const                   { return true; }
 
-juce::AudioProcessorEditor* TempelloPluginAudioProcessor::createEditor()
+void TempelloPluginAudioProcessor::installEditorFactory (EditorFactory factory)
 {
-   #if PULSEWRIGHT_HAS_PLUGIN_EDITOR
-    return new TempelloPluginAudioProcessorEditor (*this);
-   #else
-    return new PlaceholderEditor (*this);
-   #endif
+    installedEditorFactory.store (factory);
 }
 
-bool TempelloPluginAudioProcessor::hasEditor() const                      { return true; }
+juce::AudioProcessorEditor* TempelloPluginAudioProcessor::createEditor()
+{
+    if (auto factory = installedEditorFactory.load())
+        return factory (*this);
+
+    return nullptr;
+}
+
+bool TempelloPluginAudioProcessor::hasEditor() const
+{
+    return installedEditorFactory.load() != nullptr;
+}
 
 int TempelloPluginAudioProcessor::getNumPrograms()                        { return 1; }
 int TempelloPluginAudioProcessor::getCurrentProgram()                     { return 0; }

@@ -38,6 +38,12 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
+    // The editor window is written with the main window. The plug-in's entry point
+    // installs the function that builds it (any thread); without one the
+    // processor has no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (TempelloPluginAudioProcessor&);
+    static void installEditorFactory (EditorFactory factory);
+
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

@@ -1,6 +1,8 @@
 #include "mainwindow/FileSaver.h"
 
+#include "mainwindow/EditorRootLookup.h"
 #include "model/UserFolders.h"
+#include "widgets/Palette.h"
 
 //==============================================================================
 // One folder of the tree; its sub-folders are listed when it is first opened.
@@ -227,6 +229,71 @@ void CategorizedFileChooserSaver::setSelectionByName (const juce::String& name)
 
     fileList.deselectAllRows();
     setNameText (name);
+}
+
+juce::Component* CategorizedFileChooserSaver::showInModalWindow (juce::Component* origin, DialogType type,
+                                                                 const juce::String& documentPath,
+                                                                 juce::LookAndFeel* look,
+                                                                 std::function<void (int)> onClose)
+{
+    setDialogType (type);
+
+    if (documentPath.isEmpty())
+    {
+        setSelectionByName (unnamedFileName);
+    }
+    else if (juce::File::isAbsolutePath (documentPath))
+    {
+        const juce::File file (documentPath);
+        const auto folder = file.getParentDirectory();
+        juce::TreeViewItem* found = nullptr;
+
+        for (int i = 0; i < directoryView.getNumRootFolders() && found == nullptr; ++i)
+        {
+            const auto rootFolder = directoryView.getRootFolder (i);
+
+            if (rootFolder.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
+                found = directoryView.getRootFolderItem (i);
+            else if (folder.isAChildOf (rootFolder))
+                found = directoryView.findDirectory (folder, directoryView.getRootFolderItem (i));
+        }
+
+        if (found != nullptr)
+        {
+            found->setSelected (true, true);
+
+            for (auto* item = found; item != nullptr; item = item->getParentItem())
+                item->setOpen (true);
+
+            // Selecting the folder lists it; make sure the list shows this folder
+            // even when it was already the selected one.
+            selectFolder (DirectoryView::getFolderOfItem (found));
+            setSelectionByName (file.getFileNameWithoutExtension());
+        }
+    }
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "File";
+    options.content.setNonOwned (this);
+    options.componentToCentreAround = findEditorRoot (origin);
+    options.dialogBackgroundColour = juce::Colour (gCommonBG);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = true;
+
+    auto* window = options.launchAsync();
+
+    if (window != nullptr)
+    {
+        window->setLookAndFeel (look);
+
+        if (onClose != nullptr)
+            juce::ModalComponentManager::getInstance()->attachCallback (window,
+                                                                        juce::ModalCallbackFunction::create (std::move (onClose)));
+    }
+
+    return window;
 }
 
 void CategorizedFileChooserSaver::listFile()

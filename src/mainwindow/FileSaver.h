@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/DocumentInterfaces.h"
+#include "model/DocumentUi.h"
 
 // Folder tree of the open/save dialog: one top-level item per root folder with
 // its sub-folders below it.
@@ -36,34 +37,25 @@ private:
 
 // The content of the document's open/save dialog. The document builds one and
 // keeps it for its lifetime; the dialog window shows it without owning it.
-class CategorizedFileChooserSaver : public juce::Component,
+class CategorizedFileChooserSaver : public SaveLoadDialogContent,
                                     private juce::ListBoxModel
 {
 public:
-    enum DialogType
-    {
-        SaveAndLoad = 0,
-        SaveAndDiscard = 1,
-        NameEditorOnly = 2
-    };
-
     CategorizedFileChooserSaver (const FileGlancer& glancer,
                                  const juce::File& userFolder,
                                  const juce::File& backupFolder);
     ~CategorizedFileChooserSaver() override;
 
-    // Full path of the chosen file to save to.
-    std::function<void (const juce::String&)> onSave;
-    // Full path of an existing file to load.
-    std::function<void (const juce::String&)> onLoad;
-    std::function<void()> onDiscard;
-
     void setDialogType (DialogType type);
     DialogType getDialogType() const noexcept           { return dialogType; }
 
-    // Selects the listed file of that name, or clears the selection and puts the
-    // name into the name field.
-    void setSelectionByName (const juce::String& name);
+    void setSelectionByName (const juce::String& name) override;
+
+    // The folder tree opens at the document's folder and the list selects its
+    // file, when that folder lies below one of the tree's roots.
+    juce::Component* showInModalWindow (juce::Component* origin, DialogType type,
+                                        const juce::String& documentPath, juce::LookAndFeel* look,
+                                        std::function<void (int)> onClose) override;
 
     // Fills the file list with the accepted document files of the selected folder.
     void listFile();

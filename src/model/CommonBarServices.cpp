@@ -4,24 +4,9 @@
 
 #include "model/TempelloDocument.h"
 
-#include "mainwindow/SettingView.h"
 #include "model/DocumentFileFormat.h"
-#include "widgets/Palette.h"
-#include "widgets/TempelloDefaultLaF.h"
 
-namespace
-{
-    // The component a dialog opened from `origin` is centred on: the main
-    // component that holds it, or nothing (the dialog then centres on the screen).
-    juce::Component* findMainComponent (juce::Component* origin)
-    {
-        for (auto* c = origin; c != nullptr; c = c->getParentComponent())
-            if (c->getName() == "TempelloMainComponent")
-                return c;
-
-        return nullptr;
-    }
-}
+#include <algorithm>
 
 //==============================================================================
 bool TempelloDocument::getBypassed() const
@@ -55,21 +40,26 @@ void TempelloDocument::onRedoButton (juce::Component&)
 
 void TempelloDocument::onConfigButton (juce::Component& origin)
 {
-    auto content = std::make_unique<SettingView> (*this);
+    if (auto* ui = DocumentUi::get())
+        keepDialogWindow (ui->showSettingWindow (*this, origin, defaultLookAndFeel.get()));
+}
 
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Setting";
-    options.content.setOwned (content.release());
-    options.componentToCentreAround = findMainComponent (&origin);
-    options.dialogBackgroundColour = juce::Colour (gCommonBG);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
+void TempelloDocument::keepDialogWindow (juce::Component* window)
+{
+    dialogWindows.erase (std::remove (dialogWindows.begin(), dialogWindows.end(), nullptr), dialogWindows.end());
 
-    // Modal without a completion callback; the window deletes itself and its
-    // content when closed. Every edit has already reached the document by then.
-    if (auto* window = options.launchAsync())
-        window->setLookAndFeel (defaultLookAndFeel.get());
+    if (window != nullptr)
+        dialogWindows.emplace_back (window);
+}
+
+void TempelloDocument::closeDialogWindows()
+{
+    // Deleting a modal window directly is safe: its modal state is cancelled and
+    // its completion callback runs later with result 0.
+    for (auto& window : dialogWindows)
+        delete window.getComponent();
+
+    dialogWindows.clear();
 }
 
 //==============================================================================
@@ -92,64 +82,10 @@ bool TempelloDocument::glanceFile (const juce::String& path) const
     return root != nullptr && documentfile::hasDocumentRootName (*root);
 }
 
-void TempelloDocument::showSaveLoadWindow (juce::Component* origin, CategorizedFileChooserSaver::DialogType type,
+void TempelloDocument::showSaveLoadWindow (juce::Component* origin, SaveLoadDialogContent::DialogType type,
                                            std::function<void (int)> onClose)
 {
-    auto& chooser = *fileChooserSaver;
-
-    chooser.setDialogType (type);
-
-    if (filePath.isEmpty())
-    {
-        chooser.setSelectionByName (unnamedFileName);
-    }
-    else if (juce::File::isAbsolutePath (filePath))
-    {
-        const juce::File file (filePath);
-        const auto folder = file.getParentDirectory();
-        auto& tree = chooser.getDirectoryView();
-        juce::TreeViewItem* found = nullptr;
-
-        for (int i = 0; i < tree.getNumRootFolders() && found == nullptr; ++i)
-        {
-            const auto rootFolder = tree.getRootFolder (i);
-
-            if (rootFolder.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
-                found = tree.getRootFolderItem (i);
-            else if (folder.isAChildOf (rootFolder))
-                found = tree.findDirectory (folder, tree.getRootFolderItem (i));
-        }
-
-        if (found != nullptr)
-        {
-            found->setSelected (true, true);
-
-            for (auto* item = found; item != nullptr; item = item->getParentItem())
-                item->setOpen (true);
-
-            // Selecting the folder lists it; make sure the list shows this folder
-            // even when it was already the selected one.
-            chooser.selectFolder (DirectoryView::getFolderOfItem (found));
-            chooser.setSelectionByName (file.getFileNameWithoutExtension());
-        }
-    }
-
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "File";
-    options.content.setNonOwned (&chooser);
-    options.componentToCentreAround = findMainComponent (origin);
-    options.dialogBackgroundColour = juce::Colour (gCommonBG);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = true;
-
-    if (auto* window = options.launchAsync())
-    {
-        window->setLookAndFeel (defaultLookAndFeel.get());
-
-        if (onClose != nullptr)
-            juce::ModalComponentManager::getInstance()->attachCallback (window,
-                                                                        juce::ModalCallbackFunction::create (std::move (onClose)));
-    }
+    if (fileChooserSaver != nullptr)
+        keepDialogWindow (fileChooserSaver->showInModalWindow (origin, type, filePath, defaultLookAndFeel.get(),
+                                                               std::move (onClose)));
 }

@@ -7,7 +7,6 @@
 #include "model/Track.h"
 #include "model/Waiter.h"
 #include "standalone/DeviceManager.h"
-#include "widgets/TempelloDefaultLaF.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +26,13 @@ TempelloDocument::TempelloDocument (bool isPluginIn)
 
     openLog();
 
-    defaultLookAndFeel = std::make_unique<TempelloDefaultLaF>();
-    juce::LookAndFeel::setDefaultLookAndFeel (defaultLookAndFeel.get());
+    auto* ui = DocumentUi::get();
+
+    if (ui != nullptr)
+        defaultLookAndFeel = ui->createLookAndFeel();
+
+    if (defaultLookAndFeel != nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel (defaultLookAndFeel.get());
 
     thruTargets.reserve (10);
 
@@ -38,13 +42,15 @@ TempelloDocument::TempelloDocument (bool isPluginIn)
 
     loadInitialSet();
 
-    const juce::File userFolder (getDefaultDirectory ("Pulsewright"));
-    fileChooserSaver = std::make_unique<CategorizedFileChooserSaver> (*this,
-                                                                      userFolder.getChildFile (USER_SEQUENCE_DIR_NAME),
-                                                                      userFolder.getChildFile (BACKUP_DIR_NAME));
-    fileChooserSaver->onSave = [this] (const juce::String& path) { onSaveRequested (path); };
-    fileChooserSaver->onLoad = [this] (const juce::String& path) { onLoadRequested (path); };
-    fileChooserSaver->onDiscard = [this] { onDiscardRequested(); };
+    if (ui != nullptr)
+        fileChooserSaver = ui->createSaveLoadDialogContent (*this);
+
+    if (fileChooserSaver != nullptr)
+    {
+        fileChooserSaver->onSave = [this] (const juce::String& path) { onSaveRequested (path); };
+        fileChooserSaver->onLoad = [this] (const juce::String& path) { onLoadRequested (path); };
+        fileChooserSaver->onDiscard = [this] { onDiscardRequested(); };
+    }
 
     chordPanelGenerator = std::make_unique<DefaultTimingGenerator>();
     arpeggiatorGenerator = std::make_unique<DefaultTimingGenerator>();
@@ -58,6 +64,10 @@ TempelloDocument::~TempelloDocument()
     // Messages already posted for this document find it gone and do nothing.
     alive->store (false);
     cancelPendingUpdate();
+
+    // Before anything they show goes: a dialog left open would go on using this
+    // document and the look deleted below.
+    closeDialogWindows();
 
     arpeggiatorGenerator.reset();
     chordPanelGenerator.reset();

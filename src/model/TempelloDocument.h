@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/Scheduling.h"
-#include "mainwindow/FileSaver.h"
 #include "model/Action.h"
 #include "model/DocumentInterfaces.h"
+#include "model/DocumentUi.h"
 #include "model/NoteEvent.h"
 #include "model/PlayHead.h"
 #include "model/TrackDocument.h"
@@ -24,7 +24,6 @@ class Track;
 struct PatternEntryInSong;
 class DeviceManager;
 class Waiter;
-class TempelloDefaultLaF;
 class DefaultTimingGenerator;
 class PianoRoll;
 class LevelView;
@@ -146,7 +145,7 @@ public:
     // failed save leaves the previous file, the path and the modified flag alone.
     bool importFromXML (juce::InputStream& stream);
     bool saveToFile (const juce::String& path, bool backup);
-    void showSaveLoadWindow (juce::Component* origin, CategorizedFileChooserSaver::DialogType type,
+    void showSaveLoadWindow (juce::Component* origin, SaveLoadDialogContent::DialogType type,
                              std::function<void (int)> onClose);
     // The open/save dialog's callbacks.
     void onSaveRequested (const juce::String& path);
@@ -225,11 +224,11 @@ public:
     std::atomic<bool> recording { false };
     std::atomic<bool> transportChangePending { false };
     std::vector<DocInfoUpdateListener*> listeners;
-    std::unique_ptr<CategorizedFileChooserSaver> fileChooserSaver;
+    std::unique_ptr<SaveLoadDialogContent> fileChooserSaver;   // null without a DocumentUi
     std::atomic<bool> realtimeStarted { false };
     std::atomic<juce::uint16> flushHandshake { 0 };       // low byte request, high byte acknowledgement
     std::unique_ptr<Waiter> waiter;
-    std::unique_ptr<TempelloDefaultLaF> defaultLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel> defaultLookAndFeel;       // null without a DocumentUi
     juce::int32 editTool = 0;
     std::vector<NoteCopyBufferEntry> noteCopyBuffer;
     std::unique_ptr<DefaultTimingGenerator> chordPanelGenerator;
@@ -251,9 +250,14 @@ private:
     void postToMessageThread (std::function<void (TempelloDocument&)> work);
     void openLog();
     void closeLog();
+    // The "File" and "Setting" windows show this document and are drawn with its
+    // look: they are kept here so that the destructor can close them first.
+    void keepDialogWindow (juce::Component* window);
+    void closeDialogWindows();
 
     std::unique_ptr<juce::FileLogger> logger;
     int listenerWalkDepth = 0;
+    std::vector<juce::Component::SafePointer<juce::Component>> dialogWindows;
     // Cleared by the destructor: posted messages check it before touching the document.
     std::shared_ptr<std::atomic<bool>> alive;
 

@@ -3,6 +3,8 @@
 
 #include <JuceHeader.h>
 
+#include "mainwindow/MainWindowDocumentUi.h"
+
 namespace
 {
     class PlaceholderContent : public juce::Component
@@ -47,7 +49,13 @@ public:
     const juce::String getApplicationVersion() override    { return PULSEWRIGHT_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override             { return true; }
 
-    void initialise (const juce::String&) override         { mainWindow = std::make_unique<MainWindow>(); }
+    void initialise (const juce::String&) override
+    {
+        // Before any document is built: it takes its look and dialogs from here.
+        MainWindowDocumentUi::install();
+        mainWindow = std::make_unique<MainWindow>();
+    }
+
     void shutdown() override                               { mainWindow = nullptr; }
     void systemRequestedQuit() override                    { quit(); }
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
+#include "engine/PluginProcessor.h"
+#include "mainwindow/MainWindowDocumentUi.h"
+#include "mainwindow/PluginEditor.h"
 
 #include <cstdlib>
 #include <string>
@@ -61,6 +64,9 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI framework;
         testsupport::installAssertionFailureHandler();
+        // As the deliverables' entry points do before they build a document.
+        MainWindowDocumentUi::install();
+        TempelloPluginAudioProcessor::installEditorFactory (&TempelloPluginAudioProcessorEditor::create);
         result = RUN_ALL_TESTS();
         testsupport::removeAssertionFailureHandler();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mainwindow/FileSaver.h"
 #include "mainwindow/SettingView.h"
 #include "model/TempelloDocument.h"
 
@@ -19,6 +20,11 @@ namespace
         if (modal.getNumModalComponents() == 0)
             return nullptr;
         return dynamic_cast<juce::DialogWindow*> (modal.getModalComponent (0));
+    }
+
+    CategorizedFileChooserSaver& chooserOf (TempelloDocument& doc)
+    {
+        return dynamic_cast<CategorizedFileChooserSaver&> (*doc.fileChooserSaver);
     }
 
     bool hasDisplay()
@@ -72,22 +78,22 @@ TEST (FileDialog, OpensModalOnTheDocumentContentAndReportsItsResultWhenClosed)
     EXPECT_EQ (dialog->getContentComponent(), doc.fileChooserSaver.get());
     EXPECT_FALSE (dialog->isUsingNativeTitleBar());
     EXPECT_TRUE (dialog->isResizable());
-    EXPECT_TRUE (doc.fileChooserSaver->getLoadButton().isVisible());
-    EXPECT_FALSE (doc.fileChooserSaver->getDiscardButton().isVisible());
-    EXPECT_EQ (doc.fileChooserSaver->getNameText(), unnamedFileName);
+    EXPECT_TRUE (chooserOf (doc).getLoadButton().isVisible());
+    EXPECT_FALSE (chooserOf (doc).getDiscardButton().isVisible());
+    EXPECT_EQ (chooserOf (doc).getNameText(), unnamedFileName);
 
     doc.onDiscardRequested();
     pumpMessages();
 
     EXPECT_EQ (closedWith, 0);
     EXPECT_EQ (currentDialog(), nullptr);
-    EXPECT_EQ (doc.fileChooserSaver->getParentComponent(), nullptr) << "the content outlives its window";
+    EXPECT_EQ (chooserOf (doc).getParentComponent(), nullptr) << "the content outlives its window";
 
     // It can be shown again, now offering to discard instead of to load.
     doc.showSaveLoadWindow (&stand.button, CategorizedFileChooserSaver::SaveAndDiscard, {});
     ASSERT_NE (currentDialog(), nullptr);
-    EXPECT_FALSE (doc.fileChooserSaver->getLoadButton().isVisible());
-    EXPECT_TRUE (doc.fileChooserSaver->getDiscardButton().isVisible());
+    EXPECT_FALSE (chooserOf (doc).getLoadButton().isVisible());
+    EXPECT_TRUE (chooserOf (doc).getDiscardButton().isVisible());
 }
 
 TEST (FileDialog, SelectsTheFolderAndRowOfTheCurrentFile)
@@ -95,16 +101,16 @@ TEST (FileDialog, SelectsTheFolderAndRowOfTheCurrentFile)
     SKIP_WITHOUT_DISPLAY();
     TempelloDocument doc (true);
     DialogCleanup cleanup;  // the dialogs close before their document goes
-    auto folder = doc.fileChooserSaver->userFolder.getChildFile ("Live Set");
+    auto folder = chooserOf (doc).userFolder.getChildFile ("Live Set");
     folder.createDirectory();
     const auto path = folder.getChildFile ("Groove" + APP_EXTENSION).getFullPathName();
     ASSERT_TRUE (doc.saveToFile (path, false));
     ASSERT_TRUE (doc.saveToFile (folder.getChildFile ("Another.sng").getFullPathName(), true));
 
-    doc.fileChooserSaver->setNameText ("something else");
+    chooserOf (doc).setNameText ("something else");
     doc.showSaveLoadWindow (nullptr, CategorizedFileChooserSaver::SaveAndLoad, {});
 
-    auto& chooser = *doc.fileChooserSaver;
+    auto& chooser = chooserOf (doc);
     EXPECT_EQ (chooser.getDirectoryView().getSelectedFolder(), folder);
     EXPECT_EQ (chooser.getCurrentFolder(), folder);
     ASSERT_EQ (chooser.getListedFiles().size(), 2);
@@ -121,13 +127,13 @@ TEST (FileDialog, ACurrentFileOutsideTheFolderTreeSelectsNothingButStillOpens)
     TempelloDocument doc (true);
     DialogCleanup cleanup;  // the dialogs close before their document goes
     doc.filePath = "/nowhere/in/particular/Song.sng";
-    doc.fileChooserSaver->setNameText ("typed");
+    chooserOf (doc).setNameText ("typed");
 
     doc.showSaveLoadWindow (nullptr, CategorizedFileChooserSaver::SaveAndLoad, {});
 
     EXPECT_NE (currentDialog(), nullptr);
-    EXPECT_EQ (doc.fileChooserSaver->getSelectedRow(), -1);
-    EXPECT_EQ (doc.fileChooserSaver->getNameText(), "typed");
+    EXPECT_EQ (chooserOf (doc).getSelectedRow(), -1);
+    EXPECT_EQ (chooserOf (doc).getNameText(), "typed");
 }
 
 TEST (FileDialog, SaveButtonWritesTheChosenFileAndClosesTheDialog)
@@ -139,11 +145,11 @@ TEST (FileDialog, SaveButtonWritesTheChosenFileAndClosesTheDialog)
     int closedWith = -99;
 
     doc.showSaveLoadWindow (nullptr, CategorizedFileChooserSaver::SaveAndLoad, [&] (int r) { closedWith = r; });
-    doc.fileChooserSaver->setNameText ("Saved From Dialog");
-    doc.fileChooserSaver->getSaveButton().onClick();
+    chooserOf (doc).setNameText ("Saved From Dialog");
+    chooserOf (doc).getSaveButton().onClick();
     pumpMessages();
 
-    const auto expected = doc.fileChooserSaver->userFolder.getChildFile ("Saved From Dialog.sng");
+    const auto expected = chooserOf (doc).userFolder.getChildFile ("Saved From Dialog.sng");
     EXPECT_TRUE (expected.existsAsFile());
     EXPECT_EQ (doc.filePath, expected.getFullPathName());
     EXPECT_FALSE (doc.modified);
@@ -177,4 +183,41 @@ TEST (SettingDialog, ConfigButtonOpensTheModalSettingDialog)
     pumpMessages();
     EXPECT_EQ (currentDialog(), nullptr);
     EXPECT_EQ (watch.getComponent(), nullptr);
+}
+
+TEST (DocumentDialogs, ADocumentThatGoesClosesItsOpenFileAndSettingWindowsFirst)
+{
+    // A plug-in can be removed while one of its dialogs is open: the windows must
+    // not outlive the document they edit nor the look they are drawn with (its
+    // destructor asserts while a component still uses it).
+    SKIP_WITHOUT_DISPLAY();
+    MainStandIn stand;
+    int fileClosedWith = -99;
+    juce::Component::SafePointer<juce::Component> fileWindow, settingWindow;
+    juce::Component::SafePointer<juce::Component> settingContent;
+
+    {
+        TempelloDocument doc (true);
+
+        doc.showSaveLoadWindow (&stand.button, CategorizedFileChooserSaver::SaveAndLoad,
+                                [&] (int result) { fileClosedWith = result; });
+        fileWindow = currentDialog();
+        doc.onConfigButton (stand.button);
+        settingWindow = currentDialog();
+
+        ASSERT_NE (fileWindow, nullptr);
+        ASSERT_NE (settingWindow, nullptr);
+        ASSERT_NE (fileWindow, settingWindow);
+        settingContent = static_cast<juce::DialogWindow*> (settingWindow.getComponent())->getContentComponent();
+        EXPECT_EQ (&fileWindow->getLookAndFeel(), doc.defaultLookAndFeel.get());
+        EXPECT_EQ (&settingWindow->getLookAndFeel(), doc.defaultLookAndFeel.get());
+    }
+
+    EXPECT_EQ (fileWindow, nullptr);
+    EXPECT_EQ (settingWindow, nullptr);
+    EXPECT_EQ (settingContent, nullptr);
+
+    pumpMessages();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (fileClosedWith, 0) << "the caller still hears that the dialog ended";
 }

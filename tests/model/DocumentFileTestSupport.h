@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mainwindow/FileSaver.h"
 #include "model/AlertSeam.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
@@ -15,6 +16,12 @@
 
 namespace docfiletest
 {
+    // The document's open/save dialog content as the main window builds it.
+    inline CategorizedFileChooserSaver& fileDialogOf (TempelloDocument& doc)
+    {
+        return dynamic_cast<CategorizedFileChooserSaver&> (*doc.fileChooserSaver);
+    }
+
     // Stands in for the user in front of the alerts: records every alert and
     // answers from a script, or keeps the question open when the script is empty.
     class ScriptedUser : public AlertPresenter

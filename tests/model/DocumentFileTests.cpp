@@ -568,7 +568,7 @@ TEST_F (DocumentFileFlows, SaveChangesPromptIsAnsweredEachWay)
 
         d.memo = "unsaved edit";
         d.modified = true;
-        d.fileChooserSaver->setNameText ("typed");
+        fileDialogOf (d).setNameText ("typed");
         user.requests.clear();
         user.answers = { c.answer };
 
@@ -588,7 +588,7 @@ TEST_F (DocumentFileFlows, SaveChangesPromptIsAnsweredEachWay)
         EXPECT_EQ (saved, c.savesFirst);
 
         // Only "Yes" on an unnamed document offers a name to save under.
-        EXPECT_EQ (d.fileChooserSaver->getNameText(), c.answer == 1 && ! c.named ? unnamedFileName : "typed");
+        EXPECT_EQ (fileDialogOf (d).getNameText(), c.answer == 1 && ! c.named ? unnamedFileName : "typed");
     }
 }
 
@@ -603,14 +603,14 @@ TEST_F (DocumentFileFlows, YesNeverOverwritesAHostRestoredPathThatIsNotOneOfOurD
     doc.filePathFromHostState = doc.filePath;
     doc.memo = "unsaved edit";
     doc.modified = true;
-    doc.fileChooserSaver->setNameText ("typed");
+    fileDialogOf (doc).setNameText ("typed");
     user.answers = { 1 };
 
     doc.onLoadRequested (otherPath);
 
     EXPECT_EQ (foreign.loadFileAsString(), "not a sequence");
     EXPECT_FALSE (doc.waiter->isArmed());
-    EXPECT_EQ (doc.fileChooserSaver->getNameText(), unnamedFileName);
+    EXPECT_EQ (fileDialogOf (doc).getNameText(), unnamedFileName);
 
     // Once it holds one of our documents again, "Yes" saves over it as usual.
     ASSERT_TRUE (doc.saveToFile (foreign.getFullPathName(), false));

@@ -1,0 +1,51 @@
+#include "mainwindow/MainWindowDocumentUi.h"
+
+#include "mainwindow/EditorRootLookup.h"
+#include "mainwindow/FileSaver.h"
+#include "mainwindow/SettingView.h"
+#include "model/TempelloDocument.h"
+#include "model/UserFolders.h"
+#include "widgets/Palette.h"
+#include "widgets/TempelloDefaultLaF.h"
+
+std::unique_ptr<juce::LookAndFeel> MainWindowDocumentUi::createLookAndFeel()
+{
+    return std::make_unique<TempelloDefaultLaF>();
+}
+
+std::unique_ptr<SaveLoadDialogContent> MainWindowDocumentUi::createSaveLoadDialogContent (TempelloDocument& document)
+{
+    const juce::File userFolder (getDefaultDirectory ("Pulsewright"));
+
+    return std::make_unique<CategorizedFileChooserSaver> (document,
+                                                          userFolder.getChildFile (USER_SEQUENCE_DIR_NAME),
+                                                          userFolder.getChildFile (BACKUP_DIR_NAME));
+}
+
+juce::Component* MainWindowDocumentUi::showSettingWindow (TempelloDocument& document, juce::Component& origin,
+                                                          juce::LookAndFeel* look)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Setting";
+    options.content.setOwned (new SettingView (document));
+    options.componentToCentreAround = findEditorRoot (&origin);
+    options.dialogBackgroundColour = juce::Colour (gCommonBG);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+
+    // Modal without a completion callback; every edit has already reached the
+    // document by the time it closes.
+    auto* window = options.launchAsync();
+
+    if (window != nullptr)
+        window->setLookAndFeel (look);
+
+    return window;
+}
+
+void MainWindowDocumentUi::install()
+{
+    static MainWindowDocumentUi ui;
+    DocumentUi::install (&ui);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+class TempelloPluginAudioProcessor;
+
+// The window a host shows for the plug-in. It keeps its size in the document, so
+// it opens again at the size the user last gave it, also in a reopened project.
+class TempelloPluginAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit TempelloPluginAudioProcessorEditor (TempelloPluginAudioProcessor& processor);
+    ~TempelloPluginAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // What the plug-in's entry point installs as the processor's editor factory.
+    static juce::AudioProcessorEditor* create (TempelloPluginAudioProcessor& processor);
+
+private:
+    TempelloPluginAudioProcessor& pluginProcessor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempelloPluginAudioProcessorEditor)
+};
