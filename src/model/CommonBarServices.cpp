@@ -28,14 +28,18 @@ void TempelloDocument::setScalePercent (int)
 {
 }
 
+// Like the keyboard's undo and redo, these mark the document modified: after a
+// save, an undone edit leaves the file different from what the editor shows.
 void TempelloDocument::onUndoButton (juce::Component&)
 {
     actionManager.undo();
+    touch (true);
 }
 
 void TempelloDocument::onRedoButton (juce::Component&)
 {
     actionManager.redo();
+    touch (true);
 }
 
 void TempelloDocument::onConfigButton (juce::Component& origin)

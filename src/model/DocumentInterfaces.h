@@ -48,22 +48,17 @@ public:
     virtual void setScalePercent (int) = 0;
 };
 
-// The common bar is a view of the main window; the document only needs the
-// listener it reports its buttons to. When the bar's component is written it
-// takes this class over (the nested listener keeps its name).
-class CommonBar
+// What the common bar reports its buttons to; each receives the button that was
+// clicked. The bar (a view of the main window) knows it as CommonBar::Listener.
+class CommonBarListener
 {
 public:
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
+    virtual ~CommonBarListener() = default;
 
-        virtual void onConfigButton (juce::Component& origin) = 0;
-        virtual void onUndoButton (juce::Component& origin) = 0;
-        virtual void onRedoButton (juce::Component& origin) = 0;
-        virtual void onSpotHelpButton (bool) {}
-    };
+    virtual void onConfigButton (juce::Component& sourceButton) = 0;
+    virtual void onUndoButton (juce::Component& sourceButton) = 0;
+    virtual void onRedoButton (juce::Component& sourceButton) = 0;
+    virtual void onSpotHelpButton (bool) {}
 };
 
 // Observer of the document. The document never owns its listeners: each one

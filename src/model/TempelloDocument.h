@@ -36,7 +36,7 @@ class TempelloDocument : public MidiProcessor,
                          public juce::AsyncUpdater,
                          public FileGlancer,
                          public CommonBarModel,
-                         public CommonBar::Listener,
+                         public CommonBarListener,
                          public TrackDocument
 {
 public:

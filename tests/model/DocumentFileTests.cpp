@@ -710,7 +710,7 @@ TEST (DocumentCommonBar, PowerButtonTwiceRestoresOnWithoutMarkingModified)
     EXPECT_EQ (doc.getScalePercent(), 100);
 }
 
-TEST (DocumentCommonBar, UndoAndRedoButtonsStepOnceAndDoNothingAtTheEnds)
+TEST (DocumentCommonBar, UndoAndRedoButtonsStepOnceDoNothingAtTheEndsAndMarkTheDocumentModified)
 {
     TempelloDocument doc (true);
     juce::Component origin;
@@ -718,6 +718,7 @@ TEST (DocumentCommonBar, UndoAndRedoButtonsStepOnceAndDoNothingAtTheEnds)
 
     doc.onUndoButton (origin);
     doc.onRedoButton (origin);
+    EXPECT_TRUE (doc.modified) << "as from the keyboard, also with nothing to undo";
 
     doc.actionManager.push (new CountingAction (undos, redos));
     doc.actionManager.push (new CountingAction (undos, redos));
@@ -732,7 +733,20 @@ TEST (DocumentCommonBar, UndoAndRedoButtonsStepOnceAndDoNothingAtTheEnds)
 
     doc.onRedoButton (origin);
     EXPECT_EQ (redos, 1);
-    EXPECT_FALSE (doc.modified);
+
+    // An undo after a save leaves the file behind what the editor shows: the
+    // document must count as modified, so quitting asks to save it.
+    ScratchFolder scratch;
+    ASSERT_TRUE (doc.saveToFile (scratch.file ("saved.sng").getFullPathName(), false));
+    ASSERT_FALSE (doc.modified);
+    doc.onUndoButton (origin);
+    EXPECT_EQ (undos, 3);
+    EXPECT_TRUE (doc.modified);
+
+    ASSERT_TRUE (doc.saveToFile (scratch.file ("saved.sng").getFullPathName(), false));
+    doc.onRedoButton (origin);
+    EXPECT_EQ (redos, 2);
+    EXPECT_TRUE (doc.modified);
 }
 
 TEST (DocumentCommonBar, GlanceFileAcceptsOnlyReadableDocuments)
