@@ -1,6 +1,7 @@
 #include "editors/CommonRulerView.h"
 
 #include "editors/GridGeometry.h"
+#include "editors/PianoRoll.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
@@ -17,6 +18,47 @@ namespace
     {
         const int index = (int) value;
         return index < 0 ? 0 : std::min (index, last);
+    }
+
+    // The piano roll of the first track panel of the pattern view: the editor root
+    // (found by its component name) shows the pattern view in its track viewport, and
+    // the pattern view stacks its panels from the top in track order.
+    PianoRoll* findFirstPianoRoll (juce::Component& from)
+    {
+        auto* root = from.getParentComponent();
+
+        while (root != nullptr && root->getName() != "TempelloMainComponent")
+            root = root->getParentComponent();
+
+        if (root == nullptr)
+            return nullptr;
+
+        for (auto* child : root->getChildren())
+        {
+            auto* viewport = dynamic_cast<juce::Viewport*> (child);
+
+            if (viewport == nullptr || viewport->getViewedComponent() == nullptr)
+                continue;
+
+            PianoRoll* first = nullptr;
+            int firstY = 0;
+
+            for (auto* panel : viewport->getViewedComponent()->getChildren())
+            {
+                for (auto* inner : panel->getChildren())
+                {
+                    if (auto* roll = dynamic_cast<PianoRoll*> (inner); roll != nullptr && (first == nullptr || panel->getY() < firstY))
+                    {
+                        first = roll;
+                        firstY = panel->getY();
+                    }
+                }
+            }
+
+            return first;
+        }
+
+        return nullptr;
     }
 }
 
@@ -118,8 +160,11 @@ void CommonRulerView::mouseDown (const juce::MouseEvent& e)
     }
 }
 
-void CommonRulerView::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
+void CommonRulerView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    // The event keeps the ruler's coordinates.
+    if (auto* roll = findFirstPianoRoll (*this))
+        roll->applyScrollAndZoom (e, wheel, false);
 }
 
 void CommonRulerView::timerCallback()

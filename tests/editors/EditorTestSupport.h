@@ -87,3 +87,70 @@ namespace editortest
         void scrollBarMoved (juce::ScrollBar*, double start) override { doc.scrollX = (float) start; }
     };
 }
+
+#include "editors/PianoRoll.h"
+
+namespace editortest
+{
+    // A piano roll whose clock the test moves and whose timer only runs when the
+    // test calls it.
+    class TestPianoRoll : public PianoRoll
+    {
+    public:
+        TestPianoRoll (TempelloDocument& d, const std::shared_ptr<Pattern>& p, const std::shared_ptr<Track>& t)
+            : PianoRoll (d, p, t)
+        {
+            stopTimer();
+        }
+
+        juce::int64 currentTimeMillis() const override { return clock.now; }
+
+        FakeClock clock;
+    };
+
+    // Every test that builds a piano roll leaves the shared cursors as the editor
+    // root would: deleted.
+    struct ScopedEditorCursors
+    {
+        ~ScopedEditorCursors()
+        {
+            PianoRoll::pencilCursor.reset();
+            PianoRoll::eraserCursor.reset();
+        }
+    };
+
+    inline CoreNoteEvent noteEvent (float velocity, int durationTicks = 120, bool selected = false)
+    {
+        CoreNoteEvent e;
+        e.velocity = velocity;
+        e.durationTick = durationTicks;
+        e.selected = selected;
+        return e;
+    }
+
+    inline juce::MouseWheelDetails wheelDetails (float deltaX, float deltaY, bool inertial = false)
+    {
+        juce::MouseWheelDetails details;
+        details.deltaX = deltaX;
+        details.deltaY = deltaY;
+        details.isReversed = false;
+        details.isSmooth = false;
+        details.isInertial = inertial;
+        return details;
+    }
+}
+
+namespace editortest
+{
+    // Records the categories the document announces while it lives.
+    struct RecordingDocListener : public DocInfoUpdateListener
+    {
+        explicit RecordingDocListener (TempelloDocument& d) : doc (d)  { doc.addListener (this); }
+        ~RecordingDocListener() override                               { doc.removeListener (this); }
+
+        void onDocInfoUpdate (UpdateCategory category) override        { received.push_back ((int) category); }
+
+        TempelloDocument& doc;
+        std::vector<int> received;
+    };
+}
