@@ -69,6 +69,9 @@ namespace figurekeys
         loadTime,
         fileSize,
         memoryPeak = 500,
-        memoryResident
+        memoryResident,
+        editorPaintStepView = 600,
+        editorPaintPianoRollView,
+        editorCursorTimers
     };
 }

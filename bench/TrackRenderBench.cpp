@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BusyModulators.h"
 #include "model/Action.h"
 #include "model/Track.h"
 
@@ -21,47 +22,6 @@ namespace
         int getNextTrackNumbering (const Pattern*) const override            { return 0; }
         Track* findTrack (const juce::String&, const juce::String&) override { return nullptr; }
     };
-
-    template <typename Kind>
-    Kind& kind (Track& track)
-    {
-        for (auto& m : track.modulators)
-            if (auto* k = dynamic_cast<Kind*> (m.get()))
-                return *k;
-
-        throw std::runtime_error ("modulator kind missing");
-    }
-
-    void makeEveryModulatorActive (Track& track)
-    {
-        kind<GainVelocity> (track).setIntensity (0.2);
-        kind<AccentModulator> (track).setIntensity (0.5);
-        kind<LargeFluctuationVelocity> (track).setIntensity (0.4);
-        kind<HumanizeVelocity> (track).setIntensity (0.3);
-        kind<ShiftModulator> (track).setIntensity (0.1);
-        kind<SwingModulator> (track).setIntensity (0.3);
-        kind<LargeFluctuationTiming> (track).setIntensity (0.2);
-        kind<HumanizeTiming> (track).setIntensity (0.5);
-
-        auto& strum = kind<StrummingTiming> (track);
-        strum.timingSlope = 0.3;
-        strum.velocitySlope = -0.2;
-        strum.setIntensities ({ 0.3, -0.2, 0.0 });
-
-        auto& cycle = kind<ArbitralDrawModulator> (track);
-        for (size_t i = 0; i < cycle.velocityCycle.size(); ++i)
-        {
-            cycle.velocityCycle[i] = (i % 3) * 0.3 - 0.3;
-            cycle.timingCycle[i] = (i % 2) * 0.2;
-            cycle.durationCycle[i] = (i % 4) * 0.1;
-        }
-        cycle.updateIntensity();
-
-        kind<ProbabilityGate> (track).setIntensity (0.1);
-
-        for (auto& m : track.modulators)
-            m->bypassed = false;
-    }
 
     // 1,000 notes spread over 256 steps, several per step so Strum has chords to work on;
     // some sub-divided, as users write them.
@@ -93,7 +53,7 @@ namespace
     {
         BenchDocument document;
         Track track (document, nullptr, 64, 4, 1, "Bench", 0);
-        makeEveryModulatorActive (track);
+        busymodulators::makeEveryModulatorActive (track);
         fillNotes (track);
         track.applyAllModulation (true);
 
@@ -111,7 +71,7 @@ namespace
     {
         BenchDocument document;
         Track track (document, nullptr, 64, 4, 1, "Bench", 0);
-        makeEveryModulatorActive (track);
+        busymodulators::makeEveryModulatorActive (track);
         fillNotes (track);
         track.applyAllModulation (true);
 
