@@ -1,17 +1,25 @@
 #include "mainwindow/PluginEditor.h"
 
 #include "engine/PluginProcessor.h"
+#include "mainwindow/TempelloMainComponent.h"
 
 TempelloPluginAudioProcessorEditor::TempelloPluginAudioProcessorEditor (TempelloPluginAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       pluginProcessor (p)
 {
-    setSize (juce::jmax (1, (int) pluginProcessor.document.mainWindowWidth),
-             juce::jmax (1, (int) pluginProcessor.document.mainWindowHeight));
+    editorRoot = std::make_unique<TempelloMainComponent> (pluginProcessor.document);
+    addAndMakeVisible (*editorRoot);
+
+    setSize (pluginProcessor.document.mainWindowWidth, pluginProcessor.document.mainWindowHeight);
+
+    // Resizable by the host, with the framework's corner resizer; no limits.
     setResizable (true, true);
 }
 
-TempelloPluginAudioProcessorEditor::~TempelloPluginAudioProcessorEditor() = default;
+TempelloPluginAudioProcessorEditor::~TempelloPluginAudioProcessorEditor()
+{
+    editorRoot.reset();
+}
 
 juce::AudioProcessorEditor* TempelloPluginAudioProcessorEditor::create (TempelloPluginAudioProcessor& processor)
 {
@@ -21,13 +29,14 @@ juce::AudioProcessorEditor* TempelloPluginAudioProcessorEditor::create (Tempello
 void TempelloPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    g.setColour (juce::Colours::white);
-    g.setFont (20.0f);
-    g.drawText ("Pulsewright", getLocalBounds(), juce::Justification::centred);
 }
 
 void TempelloPluginAudioProcessorEditor::resized()
 {
+    // The size travels with the document; resizing alone does not make it modified.
     pluginProcessor.document.mainWindowWidth = getWidth();
     pluginProcessor.document.mainWindowHeight = getHeight();
+
+    if (editorRoot != nullptr)
+        editorRoot->setBounds (getLocalBounds());
 }

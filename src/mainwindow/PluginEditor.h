@@ -1,8 +1,10 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <memory>
 
 class TempelloPluginAudioProcessor;
+class TempelloMainComponent;
 
 // The window a host shows for the plug-in. It keeps its size in the document, so
 // it opens again at the size the user last gave it, also in a reopened project.
@@ -18,7 +20,10 @@ public:
     // What the plug-in's entry point installs as the processor's editor factory.
     static juce::AudioProcessorEditor* create (TempelloPluginAudioProcessor& processor);
 
+    TempelloMainComponent& getEditorRoot() const noexcept     { return *editorRoot; }
+
 private:
+    std::unique_ptr<TempelloMainComponent> editorRoot;
     TempelloPluginAudioProcessor& pluginProcessor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempelloPluginAudioProcessorEditor)

@@ -250,6 +250,21 @@ TEST (Vst3Host, StateRestoresIntoAnotherInstance)
     EXPECT_EQ (received, expected) << "received:\n" << hosttest::describe (received);
 }
 
+TEST (Vst3Host, OpensTheEditorAtTheDocumentsWindowSize)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 880);
+        EXPECT_EQ (editor->getHeight(), 600);
+    }
+}
+
 int main (int argc, char** argv)
 {
     hosttest::usePrivateHome();
