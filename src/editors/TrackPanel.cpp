@@ -1,13 +1,14 @@
 #include "editors/TrackPanel.h"
 
 #include "editors/GridGeometry.h"
+#include "editors/PianoRoll.h"
 #include "model/Track.h"
 #include "model/TempelloDocument.h"
 #include "widgets/Palette.h"
 
 TrackPanel::TrackPanel (TempelloDocument& doc, std::shared_ptr<Pattern> p, std::shared_ptr<Track> t)
     : document (doc), pattern (std::move (p)), track (std::move (t)),
-      pianoRoll (std::make_unique<juce::Component>())
+      pianoRoll (std::make_unique<PianoRoll> (document, pattern, track))
 {
     setOpaque (true);
     addAndMakeVisible (*pianoRoll);

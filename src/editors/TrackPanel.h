@@ -6,6 +6,7 @@
 class TempelloDocument;
 class Pattern;
 class Track;
+class PianoRoll;
 
 // One track's strip in the pattern view: the track header on the left, the
 // track's piano roll to its right.
@@ -28,7 +29,7 @@ public:
     TempelloDocument& document;
     std::shared_ptr<Pattern> pattern;
     std::shared_ptr<Track> track;
-    std::unique_ptr<juce::Component> pianoRoll;
+    std::unique_ptr<PianoRoll> pianoRoll;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackPanel)

@@ -2,7 +2,9 @@
 
 #include "editors/CommonRulerView.h"
 #include "editors/GridGeometry.h"
+#include "editors/LevelView.h"
 #include "editors/PatternSelector.h"
+#include "editors/PianoRoll.h"
 #include "editors/SongView.h"
 #include "editors/TimeIndicator.h"
 #include "editors/TrackPanel.h"
@@ -98,6 +100,10 @@ TempelloMainComponent::~TempelloMainComponent()
 
     setLookAndFeel (nullptr);
     document.removeListener (this);
+
+    // The next piano roll builds them again.
+    PianoRoll::eraserCursor.reset();
+    PianoRoll::pencilCursor.reset();
 }
 
 PatternViewComponent* TempelloMainComponent::getPatternView() const
@@ -346,6 +352,13 @@ void TempelloMainComponent::pasteIntoSelectedTracks()
 void TempelloMainComponent::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
 {
     document.scrollX = (float) newRangeStart;
+
+    for (auto* roll : document.pianoRolls)
+        roll->repaint();
+
+    for (auto* lane : document.levelViews)
+        lane->repaint();
+
     stepRuler->repaint();
 }
 

@@ -6,6 +6,7 @@
 
 #include "editors/CommonRulerView.h"
 #include "editors/PatternSelector.h"
+#include "editors/PianoRoll.h"
 #include "editors/SongView.h"
 #include "editors/TimeIndicator.h"
 #include "editors/TrackPanel.h"
