@@ -21,6 +21,38 @@ namespace
         int* deleted;
     };
 
+    struct SongNotificationCounter : public SongInfoUpdateListener
+    {
+        explicit SongNotificationCounter (Song& s) : song (s)  { song.addListener (this); }
+        ~SongNotificationCounter()                             { song.removeListener (this); }
+
+        void songInfoUpdated() override
+        {
+            ++count;
+            entriesWhenLastTold = song.entries.size();
+        }
+
+        Song& song;
+        int count = 0;
+        size_t entriesWhenLastTold = 0;
+    };
+
+    // What one undo or redo step of an action kind tells its observers.
+    struct Sends
+    {
+        std::vector<int> categories;    // the document's, in order, while the step runs
+        bool marksModified = true;      // then ModifiedChanged from the message loop
+        std::vector<int> trackFlags {}; // of the watched track
+        bool toldTheSong = false;
+    };
+
+    // The saved text and what the real-time side would play.
+    struct Snapshot
+    {
+        juce::String content;
+        std::string rendered;
+    };
+
     struct ActionFixture : public ::testing::Test
     {
         void SetUp() override
@@ -37,25 +69,73 @@ namespace
             pumpMessages();
         }
 
-        // Pushes an action that has just been done and checks that undo brings back
-        // `before` and redo brings back what the edit produced, as text.
-        void expectRoundTrip (Action* action, const juce::String& before)
+        Snapshot snapshot() const { return { contentText (*doc), renderedText (*doc) }; }
+
+        // Pushes an action that has just been done. Undo, redo and undo again must
+        // each bring back the content and the rendered notes of that moment, and
+        // send what the editors rebuild their panels from.
+        void expectRoundTrip (Action* action, const Snapshot& before, const Sends& sends, Track* watched = nullptr)
         {
-            const auto after = contentText (*doc);
-            ASSERT_NE (before, after) << "the edit changed nothing";
+            const auto after = snapshot();
+            ASSERT_NE (before.content, after.content) << "the edit changed nothing";
 
             doc->actionManager.push (action);
-            doc->actionManager.undo();
-            EXPECT_EQ (contentText (*doc), before);
-            doc->actionManager.redo();
-            EXPECT_EQ (contentText (*doc), after);
-            doc->actionManager.undo();
-            EXPECT_EQ (contentText (*doc), before);
+
+            const struct { const char* name; bool undo; const Snapshot& expected; } steps[] = {
+                { "undo", true, before }, { "redo", false, after }, { "undo again", true, before }
+            };
+
+            for (const auto& step : steps)
+            {
+                SCOPED_TRACE (step.name);
+                pumpMessages();     // what the edit itself posted
+                doc->modified = false;
+                ScopedListener listener (*doc);
+                SongNotificationCounter song (*doc->song);
+                TrackFlagListener flags;
+                if (watched != nullptr)
+                    watched->addListener (&flags);
+
+                if (step.undo)
+                    doc->actionManager.undo();
+                else
+                    doc->actionManager.redo();
+
+                EXPECT_EQ (listener.received, sends.categories);
+                pumpMessages();
+
+                auto withModified = sends.categories;
+                if (sends.marksModified)
+                    withModified.push_back (DocInfoUpdateListener::ModifiedChanged);
+
+                EXPECT_EQ (listener.received, withModified);
+                EXPECT_EQ (doc->modified, sends.marksModified);
+                EXPECT_EQ (flags.flags, sends.trackFlags);
+
+                if (sends.toldTheSong)
+                {
+                    EXPECT_GT (song.count, 0);
+                    EXPECT_EQ (song.entriesWhenLastTold, doc->song->entries.size()) << "told before the song was complete";
+                }
+                else
+                {
+                    EXPECT_EQ (song.count, 0);
+                }
+
+                if (watched != nullptr)
+                    watched->removeListener (&flags);
+
+                EXPECT_EQ (contentText (*doc), step.expected.content);
+                EXPECT_EQ (renderedText (*doc), step.expected.rendered);
+            }
         }
 
         std::unique_ptr<TempelloDocument> doc;
         std::shared_ptr<Pattern> pattern;
     };
+
+    using UC = DocInfoUpdateListener;
+    const std::vector<int> patternListChangeWithSelection { UC::PatternSelectionChanged, UC::PatternListChanged };
 }
 
 //==============================================================================
@@ -123,10 +203,10 @@ TEST (ActionGroup, UndoesInReverseAndRedoesInOrder)
 //==============================================================================
 TEST_F (ActionFixture, TrackAdditionRoundTripsAndKeepsTheUuid)
 {
-    const auto before = contentText (*doc);
+    const auto before = snapshot();
     auto [uuid, position] = pattern->addTrack ({});
     auto* action = new TrackAdditionAction (*doc, pattern->uuid, *pattern->getTrackByUuid (uuid), position);
-    expectRoundTrip (action, before);
+    expectRoundTrip (action, before, { { UC::TrackListChanged } });
 
     doc->actionManager.redo();
     ASSERT_NE (pattern->getTrackByUuid (uuid), nullptr);
@@ -138,29 +218,35 @@ TEST_F (ActionFixture, TrackRemovalRestoresTheTrackInItsPlace)
     pattern->addTrack ("B");
     pattern->addTrack ("C");
     auto middle = pattern->tracks[1];
-    const auto before = contentText (*doc);
+    CoreNoteEvent note;
+    note.velocity = 0.7f;
+    note.durationTick = 480;
+    middle->setNote (3, 50, note, false);
+    const auto before = snapshot();
 
     auto* action = new TrackRemovalAction (*doc, pattern->uuid, *middle, pattern->tracks[2]->uuid);
     pattern->removeTrack (middle->uuid);
-    expectRoundTrip (action, before);
+    expectRoundTrip (action, before, { { UC::TrackListChanged } });
     EXPECT_EQ (pattern->tracks[1]->uuid, middle->uuid);
 }
 
 TEST_F (ActionFixture, PatternAdditionAndRemovalRoundTrip)
 {
-    const auto before = contentText (*doc);
+    const auto before = snapshot();
     Pattern source (*doc, "Added");
     std::unique_ptr<juce::XmlElement> xml (source.exportToXML());
     doc->insertPattern (pattern->uuid, xml.get());
-    expectRoundTrip (new PatternAdditionAction (*doc, *doc->patterns.front(), pattern->uuid), before);
+    expectRoundTrip (new PatternAdditionAction (*doc, *doc->patterns.front(), pattern->uuid), before,
+                     { patternListChangeWithSelection });
 
     doc->actionManager.redo();
-    const auto withTwo = contentText (*doc);
+    const auto withTwo = snapshot();
     auto added = doc->patterns.front();
-    std::unique_ptr<juce::XmlElement> snapshot (added->exportToXML());
+    std::unique_ptr<juce::XmlElement> snapshotXml (added->exportToXML());
     const auto position = doc->removePattern (added->uuid, false);
     EXPECT_EQ (position, pattern->uuid);
-    expectRoundTrip (new PatternRemovalAction (*doc, std::move (snapshot), added->uuid, position), withTwo);
+    expectRoundTrip (new PatternRemovalAction (*doc, std::move (snapshotXml), added->uuid, position), withTwo,
+                     { patternListChangeWithSelection });
     EXPECT_EQ (doc->patterns.front()->uuid, added->uuid) << "back in front of the pattern it preceded";
 }
 
@@ -172,18 +258,19 @@ TEST_F (ActionFixture, UndoingTheAdditionOfTheOnlyPatternDoesNothing)
     EXPECT_EQ (doc->patterns.size(), 1u);
 }
 
-TEST_F (ActionFixture, TrackRangeChangeRoundTrips)
+TEST_F (ActionFixture, TrackRangeChangeRoundTripsWithoutMarkingTheDocument)
 {
     auto track = pattern->tracks.front();
-    const auto before = contentText (*doc);
+    const auto before = snapshot();
 
     auto* action = new TrackRangeChangeAction (*doc, pattern->uuid, track->uuid);
     EXPECT_EQ (*action->before, (NoteRange { 0, 0 }));
     EXPECT_EQ (*action->after, (NoteRange { 0, 0 }));
     *action->before = track->getNoteRange();
-    track->setNoteRange ({ 30, 40 });
+    track->setNoteRange ({ 40, 60 });   // leaves out the track's notes
     *action->after = track->getNoteRange();
-    expectRoundTrip (action, before);
+    ASSERT_NE (renderedText (*doc), before.rendered);
+    expectRoundTrip (action, before, { {}, false, { Track::RangeChanged } }, track.get());
 }
 
 TEST_F (ActionFixture, TrackContentChangeRoundTripsAndDetectsNoChange)
@@ -195,7 +282,7 @@ TEST_F (ActionFixture, TrackContentChangeRoundTripsAndDetectsNoChange)
     unchanged->registerPostAction (track.get());
     EXPECT_FALSE (unchanged->isChanged());
 
-    const auto before = contentText (*doc);
+    const auto before = snapshot();
     auto* action = new NonRecoverableTrackContnetChangeAction (*doc, pattern->uuid);
     action->registerPreAction (track.get());
     EXPECT_EQ (action->trackUuid, track->uuid);
@@ -206,7 +293,7 @@ TEST_F (ActionFixture, TrackContentChangeRoundTripsAndDetectsNoChange)
     track->setNote (4, 60, note, true);
     action->registerPostAction (track.get());
     EXPECT_TRUE (action->isChanged());
-    expectRoundTrip (action, before);
+    expectRoundTrip (action, before, { { UC::TrackReplaced } });
 
     // The rebuilt track keeps its uuid, so a later action on it still finds it.
     doc->actionManager.redo();
@@ -214,37 +301,40 @@ TEST_F (ActionFixture, TrackContentChangeRoundTripsAndDetectsNoChange)
     EXPECT_NE (rebuilt, track);
     EXPECT_EQ (rebuilt->uuid, track->uuid);
 
-    const auto beforeSecond = contentText (*doc);
+    const auto beforeSecond = snapshot();
     auto* second = new NonRecoverableTrackContnetChangeAction (*doc, pattern->uuid);
     second->registerPreAction (rebuilt.get());
     rebuilt->setNote (5, 61, note, true);
     second->registerPostAction (rebuilt.get());
-    expectRoundTrip (second, beforeSecond);
+    expectRoundTrip (second, beforeSecond, { { UC::TrackReplaced } });
 }
 
 TEST_F (ActionFixture, ModulationStateChangeRoundTripsAndIgnoresAMissingTrack)
 {
     auto track = pattern->tracks.front();
     auto& modulator = *track->modulators.front();
-    const auto before = contentText (*doc);
+    const auto before = snapshot();
 
     auto* action = new ModulationStateChangeAction (*doc, pattern->uuid, track->uuid, modulator.uuid,
                                                     std::unique_ptr<juce::XmlElement> (modulator.exportToXml()));
     modulator.setIntensity (modulator.intensityMin + (modulator.intensityMax - modulator.intensityMin) * 0.37);
+    track->applyAllModulation (true);
     action->after.reset (modulator.exportToXml());
-    expectRoundTrip (action, before);
+    ASSERT_NE (renderedText (*doc), before.rendered);
+    expectRoundTrip (action, before, { {}, true, { Track::ModulationChanged } }, track.get());
 
+    const auto current = snapshot();
     ModulationStateChangeAction orphan (*doc, pattern->uuid, "gone", modulator.uuid,
                                         std::unique_ptr<juce::XmlElement> (modulator.exportToXml()));
     orphan.after.reset (modulator.exportToXml());
     orphan.undo();
     orphan.redo();
-    EXPECT_EQ (contentText (*doc), before);
+    EXPECT_EQ (contentText (*doc), current.content);
 }
 
 TEST_F (ActionFixture, PatternChangeRoundTripsALengthChange)
 {
-    const auto before = contentText (*doc);
+    const auto before = snapshot();
     std::unique_ptr<juce::XmlElement> xmlBefore (pattern->exportToXML());
     {
         std::lock_guard<RecursivePriorityMutex> lock (trackLock);
@@ -256,14 +346,14 @@ TEST_F (ActionFixture, PatternChangeRoundTripsALengthChange)
     std::unique_ptr<juce::XmlElement> xmlAfter (pattern->exportToXML());
     expectRoundTrip (new NonRecoverablePatternChangeAction (*doc, std::move (xmlBefore), std::move (xmlAfter),
                                                             pattern->uuid),
-                     before);
+                     before, { { UC::PatternPropertiesChanged }, true, {}, true });
     EXPECT_EQ (pattern->numBeats, 8);
     EXPECT_EQ (pattern->tracks.front()->getNumSteps(), 32);
 }
 
-TEST_F (ActionFixture, SongChangeRoundTrips)
+TEST_F (ActionFixture, SongChangeRoundTripsWithoutMarkingTheDocument)
 {
-    const auto before = contentText (*doc);
+    const auto before = snapshot();
     std::unique_ptr<juce::XmlElement> songBefore (doc->song->exportToXml());
     {
         std::lock_guard<RecursivePriorityMutex> lock (trackLock);
@@ -272,7 +362,8 @@ TEST_F (ActionFixture, SongChangeRoundTrips)
         doc->song->reconstruct();
     }
     std::unique_ptr<juce::XmlElement> songAfter (doc->song->exportToXml());
-    expectRoundTrip (new NonRecoverableSongChangeAction (*doc, std::move (songBefore), std::move (songAfter)), before);
+    expectRoundTrip (new NonRecoverableSongChangeAction (*doc, std::move (songBefore), std::move (songAfter)), before,
+                     { {}, false, {}, true });
 }
 
 TEST_F (ActionFixture, RemovingAPatternWithSongEntriesUndoesAsOneStep)
@@ -287,7 +378,7 @@ TEST_F (ActionFixture, RemovingAPatternWithSongEntriesUndoesAsOneStep)
         doc->song->entries.push_back ({ second, "s", false, 0.0 });
         doc->song->reconstruct();
     }
-    const auto before = contentText (*doc);
+    const auto before = snapshot();
 
     // As the pattern strip does it: the song entries first, then the pattern.
     auto* group = new ActionGroup();
@@ -299,11 +390,11 @@ TEST_F (ActionFixture, RemovingAPatternWithSongEntriesUndoesAsOneStep)
     }
     group->add (new NonRecoverableSongChangeAction (*doc, std::move (songBefore),
                                                     std::unique_ptr<juce::XmlElement> (doc->song->exportToXml())));
-    std::unique_ptr<juce::XmlElement> snapshot (second->exportToXML());
+    std::unique_ptr<juce::XmlElement> snapshotXml (second->exportToXML());
     const auto position = doc->removePattern (second->uuid, false);
-    group->add (new PatternRemovalAction (*doc, std::move (snapshot), second->uuid, position));
+    group->add (new PatternRemovalAction (*doc, std::move (snapshotXml), second->uuid, position));
 
-    expectRoundTrip (group, before);
+    expectRoundTrip (group, before, { patternListChangeWithSelection, true, {}, true });
     ASSERT_EQ (doc->song->entries.size(), 2u);
     EXPECT_EQ (doc->song->entries.back().pattern->uuid, second->uuid);
 }

@@ -8,7 +8,9 @@
 #include "model/Track.h"
 #include "model/UserFolders.h"
 
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace doctest_support
@@ -40,6 +42,12 @@ namespace doctest_support
         std::function<void (UpdateCategory)> onUpdate;
     };
 
+    struct TrackFlagListener : public TrackInfoUpdateListener
+    {
+        void onTrackInforUpdate (int flag) override { flags.push_back (flag); }
+        std::vector<int> flags;
+    };
+
     // Registers with a document for the lifetime of the object.
     struct ScopedListener : public RecordingListener
     {
@@ -60,6 +68,28 @@ namespace doctest_support
         std::unique_ptr<juce::XmlElement> song (doc.song->exportToXml());
         text << song->toString();
         return text;
+    }
+
+    // What the real-time side would play: every track's rendered notes, pattern by
+    // pattern, with the values exactly as stored.
+    inline std::string renderedText (const TempelloDocument& doc)
+    {
+        std::ostringstream text;
+        text << std::setprecision (17);
+
+        for (auto& pattern : doc.patterns)
+        {
+            for (auto& track : pattern->tracks)
+            {
+                text << track->uuid << ":";
+                for (const auto& [key, e] : track->finalNoteEvents)
+                    text << " " << key << "/" << e.note << "/" << e.velocity << "/" << e.duration << "/"
+                         << e.probability << "/" << e.first << "/" << e.id;
+                text << "\n";
+            }
+        }
+
+        return text.str();
     }
 
     inline juce::String patternText (const Pattern& pattern)

@@ -7,12 +7,6 @@ using UC = DocInfoUpdateListener;
 
 namespace
 {
-    struct TrackFlagListener : public TrackInfoUpdateListener
-    {
-        void onTrackInforUpdate (int flag) override { flags.push_back (flag); }
-        std::vector<int> flags;
-    };
-
     struct PatternFixture : public ::testing::Test
     {
         void SetUp() override
@@ -97,15 +91,21 @@ TEST_F (PatternFixture, AddTrackNamesAndNumbers)
     EXPECT_TRUE (doc->modified);
 }
 
-TEST_F (PatternFixture, InsertTrackPlacesFitsLengthAndReportsPosition)
+TEST_F (PatternFixture, InsertTrackPlacesFitsLengthReportsPositionAndNotifies)
 {
     makeTracks (2);
     auto second = pattern->tracks[1];
 
     Track longTrack (*doc, nullptr, 16, 4, 1, "Long", 7);
     std::unique_ptr<juce::XmlElement> element (longTrack.exportToXML (false));
+    pumpMessages();
+    doc->modified = false;
+    ScopedListener listener (*doc);
 
     auto [uuid, position] = pattern->insertTrack (element.get(), second->uuid);
+    EXPECT_EQ (listener.received, (std::vector<int> { UC::TrackListChanged })) << "the panels rebuild from it";
+    pumpMessages();
+    EXPECT_EQ (listener.received, (std::vector<int> { UC::TrackListChanged, UC::ModifiedChanged }));
     EXPECT_EQ (position, second->uuid);
     ASSERT_EQ (pattern->tracks.size(), 3u);
     EXPECT_EQ (pattern->tracks[1]->uuid, uuid);

@@ -1,5 +1,6 @@
 #include "TrackTestFixture.h"
 
+#include "DocumentTestSupport.h"
 #include "model/Tempello.h"
 
 namespace
@@ -428,4 +429,21 @@ TEST_F (TrackXml, ReadingNeitherTouchesNorNotifies)
     const auto touches = doc.touches;
     Track r (doc, nullptr, xml.get());
     EXPECT_EQ (doc.touches, touches);
+
+    // Read for a pattern of a real document: the caller places the track and
+    // does both, so until then nobody hears of it.
+    TempelloDocument document (true);
+    auto& pattern = *document.patterns.front();
+    doctest_support::pumpMessages();
+    document.modified = false;
+    doctest_support::ScopedListener listener (document);
+    doctest_support::TrackFlagListener neighbour;
+    pattern.tracks.front()->addListener (&neighbour);
+
+    Track inPattern (document, &pattern, xml.get());
+    doctest_support::pumpMessages();
+    EXPECT_FALSE (document.modified);
+    EXPECT_TRUE (listener.received.empty());
+    EXPECT_TRUE (neighbour.flags.empty());
+    pattern.tracks.front()->removeListener (&neighbour);
 }
