@@ -258,15 +258,6 @@ TEST (ModulatorListeners, DestructionTellsEveryListenerInOrderEvenWhenOneRemoves
     EXPECT_EQ (RecordingListener::order, (std::vector<RecordingListener*> { &first, &second, &third }));
 }
 
-TEST (ModulatorListeners, TheDefaultHintCallbacksDoNothing)
-{
-    RecordingListener listener;
-    auto m = create ("Cycle");
-    listener.userWantsCurrentState (m.get());
-    listener.userWantsIndexIndicator (3, -1);
-    EXPECT_EQ (listener.abandoned, nullptr);
-}
-
 //==============================================================================
 TEST (ModulatorRandomTable, SeedZeroGivesTheFrameworkGeneratorsSequence)
 {

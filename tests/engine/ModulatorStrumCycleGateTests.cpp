@@ -99,7 +99,8 @@ TEST (StrummingTiming, AlternateDirectionTurnsWithEachChordOfThePass)
     expectNear (playChord (strum, 0, { 60, 64, 67 }).shifts, { -0.5, 0.0, 0.5 });     // up
     expectNear (playChord (strum, 2, { 62 }).shifts, { 0.0 });                         // not a chord
     expectNear (playChord (strum, 4, { 60, 64, 67 }).shifts, { 0.5, 0.0, -0.5 });     // down
-    expectNear (playChord (strum, 8, { 60, 64, 67 }).shifts, { -0.5, 0.0, 0.5 });     // up
+    expectNear (playChord (strum, 6, { 60, 67 }).shifts, { -0.25, 0.25 });             // two notes are a chord: up
+    expectNear (playChord (strum, 8, { 60, 64, 67 }).shifts, { 0.5, 0.0, -0.5 });     // down
 
     // A new pass starts again with an upward chord.
     strum.prepareForModulation();
