@@ -27,6 +27,25 @@ namespace
 
     juce::int64 at (double beat) { return (juce::int64) roundHalfToEven (beat * samplesPerBeat120); }
 
+    std::vector<juce::int64> at (std::initializer_list<double> beats)
+    {
+        std::vector<juce::int64> samples;
+        for (auto beat : beats)
+            samples.push_back (at (beat));
+        return samples;
+    }
+
+    // 6000 samples are a quarter beat at 120 bpm: a key on a quarter beat falls
+    // exactly between two blocks.
+    constexpr int quarterBeatBlock = 6000;
+
+    void expectEveryNoteOnAtABlockStart (const std::vector<DrivenMessage>& messages)
+    {
+        for (const auto& m : messages)
+            if (isNoteOn (m.message))
+                EXPECT_EQ (m.offset, 0) << "note " << m.message.getNoteNumber() << " in block " << m.block;
+    }
+
     class DocListener : public DocInfoUpdateListener
     {
     public:
@@ -70,6 +89,18 @@ protected:
     }
 };
 
+// A table of cases, each run on a fresh document.
+template <typename Case>
+class BlockSchedulingCases : public BlockScheduling, public ::testing::WithParamInterface<Case>
+{
+};
+
+template <typename Case>
+std::string caseName (const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 TEST_F (BlockScheduling, FirstBlockOfANewPatternIsAJumpThatDropsWhatWasPending)
 {
     setRendered (*track, { { 0.0, 60, 0.25 } });
@@ -86,6 +117,22 @@ TEST_F (BlockScheduling, FirstBlockOfANewPatternIsAJumpThatDropsWhatWasPending)
     EXPECT_TRUE (samplesOf (messages, 51, true).empty());
     EXPECT_EQ (samplesOf (messages, 60, true), (std::vector<juce::int64> { 0 }));
     EXPECT_DOUBLE_EQ (pattern->schedulingContext.expectedPosition, 0.2);
+}
+
+TEST_F (BlockScheduling, NoteOnABlockBoundaryPlaysOnceAtTheStartOfTheLaterBlock)
+{
+    setRendered (*track, { { 0.0, 60, 0.1 }, { 0.25, 61, 0.1 }, { 1.0, 62, 0.25 } });
+
+    BlockDriver driver (*doc, quarterBeatBlock);
+    driver.play();
+    driver.runUntilBeat (16.25);   // the last block starts at beat 16
+
+    const auto messages = driver.takeMessages();
+    EXPECT_EQ (samplesOf (messages, 60, true), at ({ 0.0, 8.0, 16.0 }));     // the loop start too
+    EXPECT_EQ (samplesOf (messages, 61, true), at ({ 0.25, 8.25 }));
+    EXPECT_EQ (samplesOf (messages, 62, true), at ({ 1.0, 9.0 }));
+    EXPECT_EQ (samplesOf (messages, 62, false), at ({ 1.25, 9.25 }));       // an end on a boundary as well
+    expectEveryNoteOnAtABlockStart (messages);
 }
 
 TEST_F (BlockScheduling, WrappedWindowPlaysTheLoopEndAndTheLoopStartNegativeKeysIncluded)
@@ -106,30 +153,38 @@ TEST_F (BlockScheduling, WrappedWindowPlaysTheLoopEndAndTheLoopStartNegativeKeys
     EXPECT_EQ (samplesOf (driver.takeMessages(), 73, true), (std::vector<juce::int64> { at (0.3) }));
 }
 
-TEST_F (BlockScheduling, SmallDriftMovesPendingEventsAndALargerOneDropsThem)
+struct DriftCase
 {
-    const struct { double drift; juce::int64 noteOffSample; } cases[] = {
-        { 0.00005, 2 * 4800 + 2399 },    // 0.3 - 0.00005 beats after block 2 starts, aged once
-        { 0.0002, 4800 },                // dropped: note-off at offset 0 of block 2
-    };
+    const char* name;
+    double drift;
+    juce::int64 noteOffSample;
+};
 
-    for (const auto& c : cases)
-    {
-        SetUp();
-        setRendered (*track, { { 0.0, 60, 0.5 } });
+using PendingEventsAfterADrift = BlockSchedulingCases<DriftCase>;
 
-        BlockDriver driver (*doc);
-        driver.play();
-        driver.runBlock();
-        doc->ppqPosition += c.drift;
-        driver.runBlocks (3);
+TEST_P (PendingEventsAfterADrift, AreMovedWithinTheToleranceAndDroppedBeyondIt)
+{
+    const auto& c = GetParam();
+    setRendered (*track, { { 0.0, 60, 0.5 } });
 
-        const auto messages = driver.takeMessages();
-        EXPECT_EQ (samplesOf (messages, 60, true), (std::vector<juce::int64> { 0 })) << c.drift;
-        EXPECT_EQ (samplesOf (messages, 60, false), (std::vector<juce::int64> { c.noteOffSample })) << c.drift;
-        TearDown();
-    }
+    BlockDriver driver (*doc);
+    driver.play();
+    driver.runBlock();
+    doc->ppqPosition += c.drift;
+    driver.runBlocks (3);
+
+    const auto messages = driver.takeMessages();
+    EXPECT_EQ (samplesOf (messages, 60, true), (std::vector<juce::int64> { 0 }));
+    EXPECT_EQ (samplesOf (messages, 60, false), (std::vector<juce::int64> { c.noteOffSample }));
 }
+
+INSTANTIATE_TEST_SUITE_P (BlockScheduling, PendingEventsAfterADrift,
+                          ::testing::Values (
+                              // 0.3 - 0.00005 beats after block 2 starts, aged once
+                              DriftCase { "Within", 0.00005, 2 * 4800 + 2399 },
+                              // dropped: note-off at offset 0 of block 2
+                              DriftCase { "Beyond", 0.0002, 4800 }),
+                          caseName<DriftCase>);
 
 TEST_F (BlockScheduling, AheadBlockStartsCaughtUpNotesAtOnceAndEndsThemOnTime)
 {
@@ -161,40 +216,45 @@ TEST_F (BlockScheduling, BehindBlockDoesNotScheduleWhatThePreviousBlockAlreadyDi
     EXPECT_EQ (samplesOf (messages, 63, true), (std::vector<juce::int64> { 4800 + 1 }));   // 0.00005 after ws
 }
 
-TEST_F (BlockScheduling, NoteOnOneSampleBeforeTheEndOfAnEarlierNoteOfItsPitchFollowsThatEnd)
+struct SamePitchCase
 {
-    const double oneSample = 1.0 / samplesPerBeat120;
-    const struct { double firstDuration; std::vector<int> order; } cases[] = {
-        // on A, off A (2401), on B moved to 2401 behind it
-        { 0.1 + oneSample, { 1, 0, 1 } },
-        // two samples apart: B starts at 2400 and A's end at 2402 cuts it, as written
-        { 0.1 + 2 * oneSample, { 1, 1, 0 } },
-    };
+    const char* name;
+    double firstDuration;
+    std::vector<int> order;     // 1 note-on, 0 note-off
+};
 
-    for (const auto& c : cases)
+using NoteOnBeforeTheEndOfAnEarlierNoteOfItsPitch = BlockSchedulingCases<SamePitchCase>;
+
+TEST_P (NoteOnBeforeTheEndOfAnEarlierNoteOfItsPitch, FollowsThatEndOnlyWhenOneSampleBeforeIt)
+{
+    const auto& c = GetParam();
+    setRendered (*track, { { 0.0, 60, c.firstDuration, 1.0f, true, 0 }, { 0.1, 60, 0.05, 1.0f, true, 1 } });
+
+    BlockDriver driver (*doc);
+    driver.play();
+    driver.runBlock();
+
+    std::vector<int> order;
+    std::vector<juce::int64> samples;
+    for (const auto& m : driver.takeMessages())
     {
-        SetUp();
-        setRendered (*track, { { 0.0, 60, c.firstDuration, 1.0f, true, 0 }, { 0.1, 60, 0.05, 1.0f, true, 1 } });
-
-        BlockDriver driver (*doc);
-        driver.play();
-        driver.runBlock();
-
-        std::vector<int> order;
-        std::vector<juce::int64> samples;
-        for (const auto& m : driver.takeMessages())
-        {
-            order.push_back (isNoteOn (m.message) ? 1 : 0);
-            samples.push_back (m.sample);
-        }
-
-        order.resize (3);
-        EXPECT_EQ (order, c.order);
-        if (c.order[1] == 0)
-            EXPECT_EQ (samples[1], samples[2]);     // same sample, note-off first
-        TearDown();
+        order.push_back (isNoteOn (m.message) ? 1 : 0);
+        samples.push_back (m.sample);
     }
+
+    order.resize (3);
+    EXPECT_EQ (order, c.order);
+    if (c.order[1] == 0)
+        EXPECT_EQ (samples[1], samples[2]);     // same sample, note-off first
 }
+
+INSTANTIATE_TEST_SUITE_P (BlockScheduling, NoteOnBeforeTheEndOfAnEarlierNoteOfItsPitch,
+                          ::testing::Values (
+                              // on A, off A (2401), on B moved to 2401 behind it
+                              SamePitchCase { "OneSample", 0.1 + 1.0 / samplesPerBeat120, { 1, 0, 1 } },
+                              // two samples apart: B starts at 2400 and A's end at 2402 cuts it, as written
+                              SamePitchCase { "TwoSamples", 0.1 + 2.0 / samplesPerBeat120, { 1, 1, 0 } }),
+                          caseName<SamePitchCase>);
 
 TEST_F (BlockScheduling, AtOneOffsetTheLowerOutputComesFirstAndNoteOffsLeadWithinAnOutput)
 {
@@ -337,52 +397,62 @@ TEST_F (BlockScheduling, NotesOfARemovedTrackEndAtTheNextBlockWithoutTouchingThe
         }
 }
 
-TEST_F (BlockScheduling, NotesEndWhenTheirPatternOrTheWholeContentLeavesTheDocument)
+enum class Leave { removePattern, loadInitialSet, replaceTrack };
+
+struct LeaveCase
 {
-    enum class Leave { removePattern, loadInitialSet, replaceTrack };
+    const char* name;
+    Leave how;
+};
 
-    for (auto how : { Leave::removePattern, Leave::loadInitialSet, Leave::replaceTrack })
+using NotesOfATrackThatLeavesTheDocument = BlockSchedulingCases<LeaveCase>;
+
+TEST_P (NotesOfATrackThatLeavesTheDocument, EndAtTheNextBlock)
+{
+    const auto how = GetParam().how;
+    auto second = std::make_shared<Pattern> (*doc, juce::String ("B"));
     {
-        SetUp();
-        auto second = std::make_shared<Pattern> (*doc, juce::String ("B"));
-        {
-            std::lock_guard<RecursivePriorityMutex> lock (trackLock);
-            doc->patterns.push_back (second);
-        }
-        auto secondTrack = addTrack (*second, fakeOutput (2), 4);
-        setRendered (*secondTrack, { { 0.0, 57, 4.0 } });
-        doc->selectPattern (second);
-
-        BlockDriver driver (*doc);
-        driver.play();
-        driver.runBlock();
-        ASSERT_EQ (samplesOf (driver.messages, 57, true).size(), 1u);
-
-        std::weak_ptr<Track> watch = secondTrack;
-
-        if (how == Leave::removePattern)
-        {
-            doc->removePattern (second->uuid, false);
-        }
-        else if (how == Leave::loadInitialSet)
-        {
-            doc->loadInitialSet();
-        }
-        else
-        {
-            std::unique_ptr<juce::XmlElement> xml (secondTrack->exportToXML (false));
-            second->replaceWithNewTrackInstance (secondTrack->uuid, xml.get());
-        }
-
-        second.reset();
-        secondTrack.reset();
-        ASSERT_TRUE (watch.expired());
-
-        driver.runBlock();
-        EXPECT_EQ (samplesOf (driver.takeMessages(), 57, false), (std::vector<juce::int64> { 4800 }));
-        TearDown();
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        doc->patterns.push_back (second);
     }
+    auto secondTrack = addTrack (*second, fakeOutput (2), 4);
+    setRendered (*secondTrack, { { 0.0, 57, 4.0 } });
+    doc->selectPattern (second);
+
+    BlockDriver driver (*doc);
+    driver.play();
+    driver.runBlock();
+    ASSERT_EQ (samplesOf (driver.messages, 57, true).size(), 1u);
+
+    std::weak_ptr<Track> watch = secondTrack;
+
+    if (how == Leave::removePattern)
+    {
+        doc->removePattern (second->uuid, false);
+    }
+    else if (how == Leave::loadInitialSet)
+    {
+        doc->loadInitialSet();
+    }
+    else
+    {
+        std::unique_ptr<juce::XmlElement> xml (secondTrack->exportToXML (false));
+        second->replaceWithNewTrackInstance (secondTrack->uuid, xml.get());
+    }
+
+    second.reset();
+    secondTrack.reset();
+    ASSERT_TRUE (watch.expired());
+
+    driver.runBlock();
+    EXPECT_EQ (samplesOf (driver.takeMessages(), 57, false), (std::vector<juce::int64> { 4800 }));
 }
+
+INSTANTIATE_TEST_SUITE_P (BlockScheduling, NotesOfATrackThatLeavesTheDocument,
+                          ::testing::Values (LeaveCase { "WithItsPattern", Leave::removePattern },
+                                             LeaveCase { "WithTheWholeContent", Leave::loadInitialSet },
+                                             LeaveCase { "ReplacedByUndo", Leave::replaceTrack }),
+                          caseName<LeaveCase>);
 
 //==============================================================================
 class SongScheduling : public BlockScheduling
@@ -432,6 +502,22 @@ TEST_F (SongScheduling, EntriesPlayOneAfterAnotherAndTheSongLoops)
     EXPECT_EQ (samplesOf (messages, 61, true), (std::vector<juce::int64> { at (9), at (21) }));
 }
 
+TEST_F (SongScheduling, NoteOnABlockBoundaryPlaysOnceAtTheStartOfTheLaterBlock)
+{
+    setRendered (*track, { { 0.0, 60, 0.1 }, { 0.25, 61, 0.1 } });
+    setRendered (*shortTrack, { { 0.0, 63, 0.1 } });     // its entry starts at beat 8
+
+    BlockDriver driver (*doc, quarterBeatBlock);
+    driver.play();
+    driver.runUntilBeat (24.25);   // the last block starts at beat 24
+
+    const auto messages = driver.takeMessages();
+    EXPECT_EQ (samplesOf (messages, 60, true), at ({ 0.0, 12.0, 24.0 }));    // the song's loop start too
+    EXPECT_EQ (samplesOf (messages, 61, true), at ({ 0.25, 12.25 }));
+    EXPECT_EQ (samplesOf (messages, 63, true), at ({ 8.0, 20.0 }));
+    expectEveryNoteOnAtABlockStart (messages);
+}
+
 TEST_F (SongScheduling, SongThatDoesNotLoopPlaysOnce)
 {
     doc->song->loop.store (false);
@@ -461,26 +547,35 @@ TEST_F (SongScheduling, LoopingSongWithoutEntriesSchedulesNothing)
 }
 
 //==============================================================================
-TEST_F (BlockScheduling, NoteTooShortForOneSampleStillEndsAfterItStarts)
+struct ShortNoteCase
 {
-    for (double duration : { 0.0, -0.3, 0.00001 })
-    {
-        SetUp();
-        setRendered (*track, { { 0.1, 60, duration } });
+    const char* name;
+    double duration;
+};
 
-        BlockDriver driver (*doc);
-        driver.play();
-        driver.runBlock();
+using NoteTooShortForOneSample = BlockSchedulingCases<ShortNoteCase>;
 
-        const auto messages = driver.takeMessages();
-        ASSERT_EQ (messages.size(), 2u) << duration;
-        EXPECT_TRUE (isNoteOn (messages[0].message));
-        EXPECT_EQ (messages[0].sample, 2400);
-        EXPECT_TRUE (isNoteOff (messages[1].message));
-        EXPECT_EQ (messages[1].sample, 2401);
-        TearDown();
-    }
+TEST_P (NoteTooShortForOneSample, StillEndsOneSampleAfterItStarts)
+{
+    setRendered (*track, { { 0.1, 60, GetParam().duration } });
+
+    BlockDriver driver (*doc);
+    driver.play();
+    driver.runBlock();
+
+    const auto messages = driver.takeMessages();
+    ASSERT_EQ (messages.size(), 2u);
+    EXPECT_TRUE (isNoteOn (messages[0].message));
+    EXPECT_EQ (messages[0].sample, 2400);
+    EXPECT_TRUE (isNoteOff (messages[1].message));
+    EXPECT_EQ (messages[1].sample, 2401);
 }
+
+INSTANTIATE_TEST_SUITE_P (BlockScheduling, NoteTooShortForOneSample,
+                          ::testing::Values (ShortNoteCase { "ZeroLength", 0.0 },
+                                             ShortNoteCase { "NegativeLength", -0.3 },
+                                             ShortNoteCase { "BelowOneSample", 0.00001 }),
+                          caseName<ShortNoteCase>);
 
 TEST_F (BlockScheduling, FullPendingListRefusesWholeNotesAndNeverLosesANoteOff)
 {
@@ -636,60 +731,62 @@ TEST_F (BlockScheduling, StandaloneBlockGathersEachDevicesMessagesInOrder)
 }
 
 //==============================================================================
-TEST_F (BlockScheduling, BehindAndAheadAcrossTheLoopEndScheduleOnlyWhatThePreviousBlockLeft)
+// An 8-beat pattern, 0.2-beat blocks. The first block starts at `from`; the
+// second is moved by `nudge` so that it continues the first across the loop end.
+struct AcrossTheLoopEndCase
 {
-    // An 8-beat pattern, 0.2-beat blocks. The first block starts at `from`; the
-    // second is moved by `nudge` so that it continues the first across the loop end.
-    const struct
+    const char* name;
+    double from, nudge;
+    std::vector<Rendered> notes;
+    std::map<int, juce::int64> noteOnOffsets;   // inside the second block; absent: not played there
+    std::map<int, juce::int64> noteOffOffsets;
+};
+
+using BehindAndAheadAcrossTheLoopEnd = BlockSchedulingCases<AcrossTheLoopEndCase>;
+
+TEST_P (BehindAndAheadAcrossTheLoopEnd, ScheduleOnlyWhatThePreviousBlockLeft)
+{
+    const auto& c = GetParam();
+    setRendered (*track, c.notes);
+
+    BlockDriver driver (*doc);
+    driver.play (c.from);
+    driver.runBlock();
+    driver.takeMessages();
+    doc->ppqPosition += c.nudge;
+    driver.runBlocks (4);
+
+    // Samples counted from the start of the second block; the first message of each kind only.
+    std::map<int, juce::int64> ons, offs;
+    for (const auto& m : driver.takeMessages())
     {
-        const char* arrangement;
-        double from, nudge;
-        std::vector<Rendered> notes;
-        std::map<int, juce::int64> noteOnOffsets;   // inside the second block; absent: not played there
-        std::map<int, juce::int64> noteOffOffsets;
-    } cases[] = {
-        // Behind, wrapped window, expected position in [ws, L): [exp, L) and [0, we).
-        { "behind, expected before the loop end", 7.7, -0.00005,
-          { { 7.89997, 60, 0.5, 1.0f, true, 0 }, { 7.95, 61, 0.1, 1.0f, true, 1 }, { 0.05, 62, 0.1, 1.0f, true, 2 } },
-          { { 61, 1201 }, { 62, 3601 } }, {} },
-        // Behind, wrapped window, expected position in [0, we): only [exp, we).
-        { "behind, expected after the loop end", 7.8, -0.00005,
-          { { 7.99997, 60, 0.5, 1.0f, true, 0 }, { 0.1, 62, 0.1, 1.0f, true, 1 } },
-          { { 62, 2401 } }, {} },
-        // Ahead across the loop end: the catch-up runs from exp to L and on from 0 to ws.
-        { "ahead across the loop end", 7.79996, 0.00008,
-          { { 7.99998, 60, 0.5, 1.0f, true, 0 }, { 0.00002, 61, 0.5, 1.0f, true, 1 }, { 0.1, 62, 0.1, 1.0f, true, 2 } },
-          { { 60, 0 }, { 61, 0 }, { 62, 2399 } }, { { 60, 11998 }, { 61, 11998 } } },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.arrangement);
-        SetUp();
-        setRendered (*track, c.notes);
-
-        BlockDriver driver (*doc);
-        driver.play (c.from);
-        driver.runBlock();
-        driver.takeMessages();
-        doc->ppqPosition += c.nudge;
-        driver.runBlocks (4);
-
-        // Samples counted from the start of the second block; the first message of each kind only.
-        std::map<int, juce::int64> ons, offs;
-        for (const auto& m : driver.takeMessages())
-        {
-            if (isNoteOn (m.message) && m.block == 1)
-                ons.emplace (m.message.getNoteNumber(), m.offset);
-            else if (isNoteOff (m.message))
-                offs.emplace (m.message.getNoteNumber(), m.sample - 4800);
-        }
-
-        EXPECT_EQ (ons, c.noteOnOffsets);
-
-        for (const auto& [note, offset] : c.noteOffOffsets)
-            EXPECT_EQ (offs[note], offset) << "note-off of " << note;
-
-        TearDown();
+        if (isNoteOn (m.message) && m.block == 1)
+            ons.emplace (m.message.getNoteNumber(), m.offset);
+        else if (isNoteOff (m.message))
+            offs.emplace (m.message.getNoteNumber(), m.sample - 4800);
     }
+
+    EXPECT_EQ (ons, c.noteOnOffsets);
+
+    for (const auto& [note, offset] : c.noteOffOffsets)
+        EXPECT_EQ (offs[note], offset) << "note-off of " << note;
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    BlockScheduling, BehindAndAheadAcrossTheLoopEnd,
+    ::testing::Values (
+        // Behind, wrapped window, expected position in [ws, L): [exp, L) and [0, we).
+        AcrossTheLoopEndCase { "BehindExpectedBeforeTheLoopEnd", 7.7, -0.00005,
+                               { { 7.89997, 60, 0.5, 1.0f, true, 0 }, { 7.95, 61, 0.1, 1.0f, true, 1 },
+                                 { 0.05, 62, 0.1, 1.0f, true, 2 } },
+                               { { 61, 1201 }, { 62, 3601 } }, {} },
+        // Behind, wrapped window, expected position in [0, we): only [exp, we).
+        AcrossTheLoopEndCase { "BehindExpectedAfterTheLoopEnd", 7.8, -0.00005,
+                               { { 7.99997, 60, 0.5, 1.0f, true, 0 }, { 0.1, 62, 0.1, 1.0f, true, 1 } },
+                               { { 62, 2401 } }, {} },
+        // Ahead across the loop end: the catch-up runs from exp to L and on from 0 to ws.
+        AcrossTheLoopEndCase { "AheadAcrossTheLoopEnd", 7.79996, 0.00008,
+                               { { 7.99998, 60, 0.5, 1.0f, true, 0 }, { 0.00002, 61, 0.5, 1.0f, true, 1 },
+                                 { 0.1, 62, 0.1, 1.0f, true, 2 } },
+                               { { 60, 0 }, { 61, 0 }, { 62, 2399 } }, { { 60, 11998 }, { 61, 11998 } } }),
+    caseName<AcrossTheLoopEndCase>);

@@ -33,35 +33,37 @@ namespace
 }
 
 //==============================================================================
-TEST (PluginBlock, PlaysTheNewDocumentAtTheHostTempoWithEveryNoteAtItsExactSample)
+TEST (PluginBlock, PlaysTheNewDocumentWithEveryNoteOnceAtItsExactSample)
 {
-    TempelloPluginAudioProcessor processor;
-    Driver driver (processor);
-
-    const juce::int64 total = 2 * 192000 + 5000;   // two loops of 8 beats and the next note
-    EXPECT_EQ (driver.playFromStart (total), expectedInitialSet (120.0, rate, total));
-}
-
-TEST (PluginBlock, BlocksShorterThanAnnouncedKeepWindowsAdjacentAndOffsetsInside)
-{
-    for (const auto& lengths : std::vector<std::vector<int>> { { 100 }, { 512, 37, 256, 1, 511 }, { 333, 64 } })
+    // Whatever the host's tempo, rate and block lengths (cycled; shorter than
+    // announced included), the output is the new document's notes, each once,
+    // at the sample its beat falls on.
+    const struct
     {
+        const char* what;
+        double rate;
+        int announced;
+        std::vector<int> lengths;
+        double bpm;
+        juce::int64 total;
+    } cases[] = {
+        { "two loops and the next note", 48000.0, 512, { 512 }, 120.0, 2 * 192000 + 5000 },
+        { "shorter blocks", 48000.0, 512, { 100 }, 120.0, 200000 },
+        { "mixed lengths", 48000.0, 512, { 512, 37, 256, 1, 511 }, 120.0, 200000 },
+        { "odd lengths", 48000.0, 512, { 333, 64 }, 120.0, 200000 },
+        { "another tempo and rate", 44100.0, 256, { 256 }, 90.0, 300000 },
+        // 2 beats are 96 blocks and 1/8 beat 6: every note starts and ends
+        // exactly between two blocks, and belongs to the later one.
+        { "every note on a block boundary", 48000.0, 500, { 500 }, 120.0, 400000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
         TempelloPluginAudioProcessor processor;
-        Driver driver (processor);
-
-        const juce::int64 total = 200000;
-        EXPECT_EQ (driver.playFromStart (total, lengths), expectedInitialSet (120.0, rate, total))
-            << "first block length " << lengths.front();
+        Driver driver (processor, c.rate, c.announced);
+        EXPECT_EQ (driver.playFromStart (c.total, c.lengths, c.bpm), expectedInitialSet (c.bpm, c.rate, c.total));
     }
-}
-
-TEST (PluginBlock, PlaysAtAnyHostTempoAndRate)
-{
-    TempelloPluginAudioProcessor processor;
-    Driver driver (processor, 44100.0, 256);
-
-    const juce::int64 total = 300000;
-    EXPECT_EQ (driver.playFromStart (total, { 256 }, 90.0), expectedInitialSet (90.0, 44100.0, total));
 }
 
 TEST (PluginBlock, FollowsTheHostPositionPlusTheBeatShiftInEveryBlock)
