@@ -96,7 +96,7 @@ TEST (PluginProcessor, BuildsItsDocumentInPluginModeWithTheInitialSet)
     EXPECT_EQ (document.deviceManager, nullptr);
 }
 
-TEST (PluginProcessor, BuildsAndDestroysItsDocumentOnTheMessageThreadWhenCreatedElsewhere)
+TEST (PluginProcessor, DestroysItsDocumentOnTheMessageThreadWhenAHostThreadCreatesAndDeletesIt)
 {
     // Hosts create and delete instances on their own threads. Meanwhile the
     // message thread keeps running its loop, as it does in a host.
@@ -118,6 +118,23 @@ TEST (PluginProcessor, BuildsAndDestroysItsDocumentOnTheMessageThreadWhenCreated
     ASSERT_NE (processor, nullptr);
     EXPECT_EQ (processor->document.patterns.size(), 1u);
 
+    // A modulator tells its listeners when it goes, on the thread that destroys it.
+    struct DestructionWatch : public ModulatorChangeStateListener
+    {
+        void modulatorStateChanged (const Modulator*, ModulationType, ModulationStateChangeType) override {}
+
+        void modulatorAbandoned (const Modulator*) override
+        {
+            ++told;
+            onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        }
+
+        std::atomic<int> told { 0 };
+        std::atomic<bool> onMessageThread { true };
+    } watch;
+
+    firstTrack (processor->document).modulators.front()->listeners.push_back (&watch);
+
     std::thread closer ([&] { processor.reset(); destroyed = true; });
 
     while (! destroyed.load())
@@ -126,6 +143,8 @@ TEST (PluginProcessor, BuildsAndDestroysItsDocumentOnTheMessageThreadWhenCreated
     closer.join();
     hostThread.join();
     EXPECT_EQ (processor, nullptr);
+    EXPECT_EQ (watch.told.load(), 1);
+    EXPECT_TRUE (watch.onMessageThread.load());
 }
 
 TEST (PluginProcessor, HandsWorkToTheMessageThreadAndWaitsForIt)

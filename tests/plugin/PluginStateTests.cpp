@@ -153,24 +153,25 @@ TEST (PluginState, DamagedOrForeignBlocksLeavePathFlagAndContentAsTheyWere)
     {
         const char* what;
         std::string block;
-        juce::String path;
-        bool modified;
     };
 
     const std::string zero (1, '\0'), one (1, '\1');
 
+    // No block names the document's own path, and most of them set the flag.
     const std::vector<Case> cases {
-        { "no zero byte", "just a path", "just a path", false },
-        { "empty", "", "", false },
-        { "path only", "/a.sng" + zero, "/a.sng", false },
-        { "flag but no text", "/a.sng" + zero + one, "/a.sng", true },
-        { "another root", "/b.sng" + zero + one + "<?xml version=\"1.0\"?><Other bpm=\"99\"/>", "/b.sng", true },
-        { "not XML", zero + zero + "\x01\x02garbage", "", false },
+        { "no zero byte", "just a path" },
+        { "empty", "" },
+        { "path only", "/a.sng" + zero },
+        { "flag but no text", "/a.sng" + zero + one },
+        { "another root", "/b.sng" + zero + one + "<?xml version=\"1.0\"?><Other bpm=\"99\"/>" },
+        { "not XML", zero + one + "\x01\x02garbage" },
     };
 
     for (const auto& c : cases)
     {
         TempelloPluginAudioProcessor processor;
+        processor.document.filePath = "/mine.sng";
+        processor.document.filePathFromHostState = "/mine.sng";
         const auto before = documentText (processor.document);
         plugintest::CategoryCounter listener (processor.document);
 
@@ -178,8 +179,8 @@ TEST (PluginState, DamagedOrForeignBlocksLeavePathFlagAndContentAsTheyWere)
 
         // Taking the path of a block whose document was rejected would let a
         // later save write this content over that file.
-        juce::ignoreUnused (c.path, c.modified);
-        EXPECT_EQ (processor.document.filePath, juce::String()) << c.what;
+        EXPECT_EQ (processor.document.filePath, "/mine.sng") << c.what;
+        EXPECT_EQ (processor.document.filePathFromHostState, "/mine.sng") << c.what;
         EXPECT_FALSE (processor.document.modified) << c.what;
         EXPECT_EQ (documentText (processor.document), before) << c.what;
         EXPECT_EQ (listener.count (DocInfoUpdateListener::AllCategories), 0) << c.what;
