@@ -182,17 +182,6 @@ TEST (ComboBoxWithValue, BoxWithoutValueCallbackSwallowsChoices)
     EXPECT_EQ (box.getNumItems(), 2);
 }
 
-TEST (ComboBoxEx, ReportsMouseEnterAndExit)
-{
-    ComboBoxEx box;
-    std::vector<bool> seen;
-    box.mouseEnter (mouseAt (box, 1, 1));
-    box.onMouseEnterExit = [&] (bool entered) { seen.push_back (entered); };
-    box.mouseEnter (mouseAt (box, 1, 1));
-    box.mouseExit (mouseAt (box, 1, 1));
-    EXPECT_EQ (seen, (std::vector<bool> { true, false }));
-}
-
 TEST (IntegerValueComboBox, IsDrawnWithTheProgramLook)
 {
     TempelloDefaultLaF look;

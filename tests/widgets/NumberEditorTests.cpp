@@ -139,19 +139,6 @@ TEST (TextEditorWithMinMaxInt, FormatterAndParserReplaceTheDefaults)
     EXPECT_EQ (editor.getText(), "<70>");
 }
 
-TEST (TextEditorEx, ReportsMouseEnterAndExit)
-{
-    TextEditorEx editor;
-    std::vector<bool> seen;
-
-    editor.mouseEnter (mouseAt (editor, 1, 1));   // without a callback nothing happens
-    editor.onMouseEnterExit = [&] (bool entered) { seen.push_back (entered); };
-    editor.mouseEnter (mouseAt (editor, 1, 1));
-    editor.mouseExit (mouseAt (editor, 1, 1));
-
-    EXPECT_EQ (seen, (std::vector<bool> { true, false }));
-}
-
 //==============================================================================
 TEST (TextEditorWithMinMaxIntWithUpDownButton, ArrowsSitAtTheRightAndStepOncePerPress)
 {

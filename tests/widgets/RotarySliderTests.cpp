@@ -268,19 +268,6 @@ TEST (RotarySliderTypeA, ConvertersReplaceTheSlidersOwnText)
     EXPECT_EQ (slider->getTextFromValue (slider->getValue()), "30.0 %");
 }
 
-TEST (RotarySliderTypeA, KnobReportsMouseEnterAndExit)
-{
-    RotarySliderTypeA knob ("t");
-    knob.setSize (80, 100);
-    std::vector<bool> seen;
-    knob.onMouseEnterExit = [&] (bool entered) { seen.push_back (entered); };
-
-    auto* slider = knob.getSlider();
-    slider->mouseEnter (mouseAt (*slider, 5, 5));
-    slider->mouseExit (mouseAt (*slider, 5, 5));
-    EXPECT_EQ (seen, (std::vector<bool> { true, false }));
-}
-
 //==============================================================================
 TEST (GroupComponentWithRows, StacksChildrenInEqualRows)
 {

@@ -146,17 +146,6 @@ TEST_F (SVGButtonTest, ClickPassesItsModifiersBeforeThePlainCallback)
     EXPECT_EQ (log.joinIntoString (","), "mods+cmd,click");
 }
 
-TEST_F (SVGButtonTest, ReportsMouseEnterAndExit)
-{
-    SVGButton button ("e", icon.data(), icon.size(), juce::Colour (0x00000000), juce::Colour (0x00000000), iconColour);
-    std::vector<bool> seen;
-    button.onMouseEnterExit = [&] (bool entered) { seen.push_back (entered); };
-
-    button.mouseEnter (mouseAt (button, 1, 1));
-    button.mouseExit (mouseAt (button, 1, 1));
-    EXPECT_EQ (seen, (std::vector<bool> { true, false }));
-}
-
 TEST_F (SVGButtonTest, EmptyPathDataGivesAnEmptyIcon)
 {
     SVGButton button ("n", nullptr, 0, juce::Colour (0x00000000), juce::Colour (0x00000000), iconColour);

@@ -1,5 +1,7 @@
-// Every widget of the kit drawn under the program's default look, as a reviewer
-// would see it; each picture is also checked for the colours the look gives.
+// The widgets that take their colours from the program's default look, drawn
+// under it as a reviewer would see them; each picture is also checked for the
+// colours the look gives. Widgets that paint themselves whatever the look (menu
+// items, the knob) are drawn and checked by their own tests.
 
 #include "WidgetTestUtils.h"
 
@@ -65,7 +67,7 @@ TEST_F (WidgetGallery, ButtonsAndGrids)
     EXPECT_GT (countPixels (image, image.getBounds(), juce::Colours::white, 90), 5);
 }
 
-TEST_F (WidgetGallery, MenusCombosAndKnobs)
+TEST_F (WidgetGallery, ComboBoxAndGroup)
 {
     IntegerValueComboBox division (1, 8, "", " / beat");
     for (int v = 1; v <= 8; ++v)
@@ -75,27 +77,15 @@ TEST_F (WidgetGallery, MenusCombosAndKnobs)
     EXPECT_TRUE (colourNear (image.getPixelAt (50, 2), juce::Colour (gComponentDefaultBG)));
     EXPECT_EQ (division.getText(), "4 / beat");
 
-    MenuItemWithShortCutKey copy ("Copy", "Cmd+C");
-    copy.setSize (160, 21);
-    copy.setHighlighted (true);
-    render (copy, "menu_item", juce::Colour (gComponentDefaultBG));
-
-    SubmenuHeaderItem submenu ("Division");
-    submenu.setSize (160, 21);
-    render (submenu, "submenu_item", juce::Colour (gComponentDefaultBG));
-
-    RotarySliderTypeA knob ("Swing");
-    knob.setSize (70, 90);
-    knob.getSlider()->setRange (0.0, 7.0, 1.0);
-    knob.getSlider()->setValue (3.0);
-    render (knob, "knob_with_ticks", juce::Colour (gCommonBG));
-
     GroupComponentWithRows group;
     group.setText ("Pattern A");
     juce::Label first ({}, "first"), second ({}, "second");
     group.addAndMakeVisible (first);
     group.addAndMakeVisible (second);
     group.setSize (160, 90);
-    render (group, "group_with_rows", juce::Colour (gCommonBG));
+    image = render (group, "group_with_rows", juce::Colour (gCommonBG));
     EXPECT_EQ (first.getBounds(), juce::Rectangle<int> (10, 21, 140, 28));
+    // The title on the top edge in white, and the dark scheme's grey outline.
+    EXPECT_GT (countPixels (image, { 0, 0, 160, 16 }, juce::Colours::white, 90), 5);
+    EXPECT_GT (countPixels (image, { 0, 20, 4, 60 }, juce::Colour (0xFF8E989B), 40), 10);
 }
