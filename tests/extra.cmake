@@ -1,7 +1,9 @@
 # Test executables that cannot share an area executable.
 
-# The real-time allocation check counts every heap allocation of the process,
-# so it replaces the C allocation functions and lives in a program of its own.
+# The real-time allocation checks count every heap allocation and release of
+# the process: they replace the C allocation functions and the C++ allocation
+# operators (tests/realtime/CountingAllocator.cpp), so they live in a program of
+# their own.
 file(GLOB realtime_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/realtime/*.cpp")
 if (realtime_sources)
     add_executable(tests_realtime ${realtime_sources})

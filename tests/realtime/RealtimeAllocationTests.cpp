@@ -1,86 +1,10 @@
-// Counts the heap allocations the real-time path makes. The C allocation
-// functions of this program are replaced by counting ones (the C++ allocation
-// operators and the framework's containers all end up in them); only the
-// thread that runs the blocks is counted, and only while a test asks.
+// The document's block entries allocate and release nothing once they have
+// warmed up: only the thread that runs the blocks is counted, and only while a
+// test asks (see CountingAllocator.h).
+
+#include "CountingAllocator.h"
 
 #include "engine/EngineTestSupport.h"
-
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define PULSEWRIGHT_COUNTS_ALLOCATIONS 0
-#else
- #define PULSEWRIGHT_COUNTS_ALLOCATIONS 1
-#endif
-
-namespace
-{
-    thread_local bool countThisThread = false;
-    std::atomic<long> allocationCount { 0 };
-
-    inline void noteAllocation() noexcept
-    {
-        if (countThisThread)
-            allocationCount.fetch_add (1, std::memory_order_relaxed);
-    }
-
-    // Counts the allocations of the calling thread for its lifetime.
-    struct AllocationCounter
-    {
-        AllocationCounter()  { allocationCount = 0; countThisThread = true; }
-        ~AllocationCounter() { countThisThread = false; }
-        long count() const   { return allocationCount.load(); }
-    };
-}
-
-#if PULSEWRIGHT_COUNTS_ALLOCATIONS
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-
-    void* malloc (size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* pointer, size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_realloc (pointer, size);
-    }
-
-    void* memalign (size_t alignment, size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    void* aligned_alloc (size_t alignment, size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    int posix_memalign (void** result, size_t alignment, size_t size) noexcept
-    {
-        noteAllocation();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-}
-#endif
 
 using namespace enginetest;
 using testsupport::BlockDriver;
@@ -91,9 +15,7 @@ class RealtimeAllocation : public ::testing::Test
 protected:
     void SetUp() override
     {
-       #if ! PULSEWRIGHT_COUNTS_ALLOCATIONS
-        GTEST_SKIP() << "the sanitizer owns the allocation functions in this build";
-       #endif
+        PULSEWRIGHT_SKIP_WITHOUT_ALLOCATION_COUNTING();
 
         doc = std::make_unique<TempelloDocument> (false);
         doc->bpm.exchange (120.0);
@@ -146,10 +68,11 @@ protected:
     std::unique_ptr<TempelloDocument> doc;
 };
 
-TEST_F (RealtimeAllocation, SteadyStandalonePlaybackOfManyTracksAllocatesNothing)
+TEST_F (RealtimeAllocation, SteadyStandalonePlaybackOfManyTracksAllocatesAndReleasesNothing)
 {
     for (bool patternMode : { true, false })
     {
+        SCOPED_TRACE (patternMode ? "pattern mode" : "song mode");
         {
             std::lock_guard<RecursivePriorityMutex> lock (trackLock);
             doc->patternMode = patternMode;
@@ -157,36 +80,47 @@ TEST_F (RealtimeAllocation, SteadyStandalonePlaybackOfManyTracksAllocatesNothing
 
         BlockDriver driver (*doc, 512);
         driver.keepMessages = false;
-        int messages = 0;
+        long notesOn = 0;
+        driver.onMessage = [&notesOn] (const testsupport::DrivenMessage& m) { notesOn += isNoteOn (m.message) ? 1 : 0; };
         driver.play();
 
         // One pass over the loop lets the output buffers grow to a busy block.
         driver.runUntilBeat (30.0);
+        notesOn = 0;
 
+        long allocations = 0, releases = 0;
         {
-            AllocationCounter counter;
+            alloctest::CountingScope counting;
             for (int i = 0; i < 4000; ++i)
                 driver.runBlock();
 
-            EXPECT_EQ (counter.count(), 0) << (patternMode ? "pattern mode" : "song mode");
+            allocations = counting.allocations();
+            releases = counting.releases();
         }
 
-        for (const auto& wrapper : driver.outputs)
-            messages += wrapper.buffer.getNumEvents();
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (releases, 0);
+        // 4000 blocks of 512 samples are 85 beats of 36 busy tracks.
+        EXPECT_GT (notesOn, 10000) << "the counted blocks must have played";
 
-        EXPECT_GT (doc->reservedEvents.size() + (size_t) messages, 0u);
         driver.stop();
         driver.runBlock();
     }
 }
 
-TEST_F (RealtimeAllocation, PluginStyleBlocksIntoAPreparedBufferAllocateNothing)
+TEST_F (RealtimeAllocation, PluginStyleBlocksIntoAPreparedBufferAllocateAndReleaseNothing)
 {
     doc->prepareToPlay (44100.0, 256);
     juce::MidiBuffer output;
     output.ensureSize (64 * 1024);
+    long emitted = 0;
 
-    auto emit = [&output] (const ReservedEvent& e, int offset) { output.addEvent (makeNoteMessage (e), offset); };
+    auto emit = [&output, &emitted] (const ReservedEvent& e, int offset)
+    {
+        output.addEvent (makeNoteMessage (e), offset);
+        ++emitted;
+    };
+
     const juce::MidiBuffer input;
 
     auto block = [&]
@@ -202,25 +136,69 @@ TEST_F (RealtimeAllocation, PluginStyleBlocksIntoAPreparedBufferAllocateNothing)
     for (int i = 0; i < 500; ++i)
         block();
 
-    AllocationCounter counter;
-    for (int i = 0; i < 4000; ++i)
-        block();
+    emitted = 0;
+    long allocations = 0, releases = 0;
+    {
+        alloctest::CountingScope counting;
+        for (int i = 0; i < 4000; ++i)
+            block();
 
-    EXPECT_EQ (counter.count(), 0);
+        allocations = counting.allocations();
+        releases = counting.releases();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (releases, 0);
+    EXPECT_GT (emitted, 10000) << "the counted blocks must have played";
 }
 
-TEST (RealtimeAllocationCounter, SeesAnAllocationOnTheCountedThread)
+TEST (RealtimeAllocationCounter, SeesEveryWayOfTakingOrGivingBackMemory)
 {
-   #if ! PULSEWRIGHT_COUNTS_ALLOCATIONS
-    GTEST_SKIP() << "the sanitizer owns the allocation functions in this build";
-   #endif
+    PULSEWRIGHT_SKIP_WITHOUT_ALLOCATION_COUNTING();
 
-    AllocationCounter counter;
-    auto* block = static_cast<char*> (std::malloc (32));
-    std::vector<int> grown (100, 1);
+    struct Row
+    {
+        const char* what;
+        std::function<void()> act;
+        long allocations, releases;
+    };
+
+    void* block = nullptr;
+    int* number = nullptr;
+
+    const Row rows[] = {
+        { "malloc", [&] { block = std::malloc (32); }, 1, 0 },
+        { "realloc", [&] { block = std::realloc (block, 4096); }, 1, 0 },
+        { "free", [&] { std::free (block); }, 0, 1 },
+        { "calloc", [&] { block = std::calloc (4, 8); }, 1, 0 },
+        { "free of nothing", [&] { std::free (block); block = nullptr; std::free (nullptr); }, 0, 1 },
+        { "aligned_alloc", [&] { block = aligned_alloc (64, 128); }, 1, 0 },
+        { "free of an aligned block", [&] { std::free (block); }, 0, 1 },
+        { "operator new", [&] { number = new int (3); }, 1, 0 },
+        { "operator delete", [&] { delete number; }, 0, 1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        long allocations = 0, releases = 0;
+        {
+            alloctest::CountingScope counting;
+            row.act();
+            allocations = counting.allocations();
+            releases = counting.releases();
+        }
+
+        EXPECT_EQ (allocations, row.allocations) << row.what;
+        EXPECT_EQ (releases, row.releases) << row.what;
+    }
+
+    // The framework's MIDI buffer grows through realloc.
     juce::MidiBuffer buffer;
-    buffer.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
-    std::free (block);
-
-    EXPECT_GE (counter.count(), 3);
+    long allocations = 0;
+    {
+        alloctest::CountingScope counting;
+        buffer.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+        allocations = counting.allocations();
+    }
+    EXPECT_GE (allocations, 1);
 }

@@ -1,15 +1,17 @@
-// Counts heap allocations made on the calling thread while a check is armed, to show
-// that modulation allocates nothing (it runs on the real-time thread while recording).
+// Modulation allocates and releases nothing: it runs on the real-time thread
+// while a track records (see CountingAllocator.h).
+
+#include "CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/Modulator.h"
-#include "ModulatorTestHelpers.h"
+#include "engine/ModulatorTestHelpers.h"
 
-#include "common/CountingOperatorNew.h"
-
-TEST (ModulatorRealtime, ModulationAllocatesNothing)
+TEST (ModulatorRealtime, ModulationAllocatesAndReleasesNothing)
 {
+    PULSEWRIGHT_SKIP_WITHOUT_ALLOCATION_COUNTING();
+
     std::vector<std::unique_ptr<GenericModulator>> chain;
 
     for (auto name : { "GainVelocity", "AccentModulator", "TransformationVelocity", "HumanizeVelocity",
@@ -26,10 +28,9 @@ TEST (ModulatorRealtime, ModulationAllocatesNothing)
     static_cast<LargeFluctuationTiming&> (*chain[6]).snap = 3;
 
     auto notes = modtest::chord ({ 48, 52, 55, 60 });
-    long allocations = 0;
+    long allocations = 0, releases = 0, changed = 0;
 
-    countingAllocations = true;
-    allocationCount = 0;
+    alloctest::startCounting();
 
     for (auto& m : chain)
         m->prepareForModulation();
@@ -50,26 +51,19 @@ TEST (ModulatorRealtime, ModulationAllocatesNothing)
                              ownShift, velocity, length, mute, &notes);
                 shift += ownShift;
             }
+
+            changed += (shift != 0.0 || velocity != 0.6f || length != 240 || mute) ? 1 : 0;
         }
     }
 
     for (auto& m : chain)
         (void) m->getIntensities();
 
-    allocations = allocationCount;
-    countingAllocations = false;
+    allocations = alloctest::allocations();
+    releases = alloctest::releases();
+    alloctest::stopCounting();
 
     EXPECT_EQ (allocations, 0);
-}
-
-TEST (ModulatorRealtime, TheAllocationCounterSeesAllocations)
-{
-    countingAllocations = true;
-    allocationCount = 0;
-    auto* p = new int (3);
-    const auto counted = allocationCount;
-    countingAllocations = false;
-    delete p;
-
-    EXPECT_EQ (counted, 1);
+    EXPECT_EQ (releases, 0);
+    EXPECT_GT (changed, 200) << "the chain must have shaped the notes it was counted on";
 }

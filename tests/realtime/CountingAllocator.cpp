@@ -1,0 +1,152 @@
+#include "CountingAllocator.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <new>
+
+namespace
+{
+    thread_local bool countThisThread = false;
+    std::atomic<long> allocationCount { 0 };
+    std::atomic<long> releaseCount { 0 };
+
+    [[maybe_unused]] inline void noteAllocation() noexcept
+    {
+        if (countThisThread)
+            allocationCount.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    [[maybe_unused]] inline void noteRelease (void* block) noexcept
+    {
+        if (countThisThread && block != nullptr)
+            releaseCount.fetch_add (1, std::memory_order_relaxed);
+    }
+}
+
+namespace alloctest
+{
+    void startCounting() noexcept
+    {
+        allocationCount = 0;
+        releaseCount = 0;
+        countThisThread = true;
+    }
+
+    void stopCounting() noexcept    { countThisThread = false; }
+    long allocations() noexcept     { return allocationCount.load(); }
+    long releases() noexcept        { return releaseCount.load(); }
+}
+
+#if PULSEWRIGHT_COUNTS_ALLOCATIONS
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+
+    void* malloc (size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* block, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc (block, size);
+    }
+
+    void free (void* block) noexcept
+    {
+        noteRelease (block);
+        __libc_free (block);
+    }
+
+    void* memalign (size_t alignment, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size) noexcept
+    {
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+
+        noteAllocation();
+        auto* block = __libc_memalign (alignment, size);
+
+        if (block == nullptr)
+            return ENOMEM;
+
+        *result = block;
+        return 0;
+    }
+}
+
+namespace
+{
+    void* allocateOrThrow (std::size_t size)
+    {
+        if (auto* block = malloc (size == 0 ? 1 : size))
+            return block;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+    {
+        if (auto* block = aligned_alloc ((std::size_t) alignment, size == 0 ? 1 : size))
+            return block;
+
+        throw std::bad_alloc();
+    }
+}
+
+// The operators go through the counting functions above, so each block is
+// counted once whichever way it was made.
+void* operator new (std::size_t size)                                        { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size)                                      { return allocateOrThrow (size); }
+void* operator new (std::size_t size, std::align_val_t a)                    { return allocateAlignedOrThrow (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a)                  { return allocateAlignedOrThrow (size, a); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept        { return malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept      { return malloc (size == 0 ? 1 : size); }
+
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return aligned_alloc ((std::size_t) a, size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return aligned_alloc ((std::size_t) a, size == 0 ? 1 : size);
+}
+
+void operator delete (void* p) noexcept                                      { free (p); }
+void operator delete[] (void* p) noexcept                                    { free (p); }
+void operator delete (void* p, std::size_t) noexcept                         { free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                       { free (p); }
+void operator delete (void* p, std::align_val_t) noexcept                    { free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept                  { free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept       { free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept     { free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept               { free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept             { free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept   { free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { free (p); }
+#endif

@@ -1,0 +1,49 @@
+#pragma once
+
+// Counts the heap traffic of the calling thread. CountingAllocator.cpp replaces
+// this program's C allocation functions (malloc, calloc, realloc, the aligned
+// forms and free) and the C++ allocation operators with counting ones that
+// forward to the C library's own allocator, so every allocation and release is
+// seen: the framework's containers (MidiBuffer among them) call malloc and
+// realloc directly, the standard containers go through operator new.
+//
+// A sanitizer build owns the allocation functions itself; nothing is replaced
+// or counted there and the tests that count say so by skipping.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define PULSEWRIGHT_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define PULSEWRIGHT_COUNTS_ALLOCATIONS 0
+ #endif
+#endif
+
+#ifndef PULSEWRIGHT_COUNTS_ALLOCATIONS
+ #define PULSEWRIGHT_COUNTS_ALLOCATIONS 1
+#endif
+
+#define PULSEWRIGHT_SKIP_WITHOUT_ALLOCATION_COUNTING()                                   \
+    if (! PULSEWRIGHT_COUNTS_ALLOCATIONS)                                                \
+        GTEST_SKIP() << "the sanitizer owns the allocation functions in this build"
+
+namespace alloctest
+{
+    void startCounting() noexcept;
+    void stopCounting() noexcept;
+    long allocations() noexcept;     // malloc, calloc, realloc, aligned forms, operator new
+    long releases() noexcept;        // free and operator delete of a block
+
+    // Counts the calling thread's allocations and releases for its lifetime.
+    class CountingScope
+    {
+    public:
+        CountingScope() noexcept  { startCounting(); }
+        ~CountingScope() noexcept { stopCounting(); }
+
+        long allocations() const noexcept   { return alloctest::allocations(); }
+        long releases() const noexcept      { return alloctest::releases(); }
+
+        CountingScope (const CountingScope&) = delete;
+        CountingScope& operator= (const CountingScope&) = delete;
+    };
+}
