@@ -158,6 +158,8 @@ struct DriftCase
     const char* name;
     double drift;
     juce::int64 noteOffSample;
+
+    friend void PrintTo (const DriftCase& c, std::ostream* out) { *out << c.name; }
 };
 
 using PendingEventsAfterADrift = BlockSchedulingCases<DriftCase>;
@@ -221,6 +223,8 @@ struct SamePitchCase
     const char* name;
     double firstDuration;
     std::vector<int> order;     // 1 note-on, 0 note-off
+
+    friend void PrintTo (const SamePitchCase& c, std::ostream* out) { *out << c.name; }
 };
 
 using NoteOnBeforeTheEndOfAnEarlierNoteOfItsPitch = BlockSchedulingCases<SamePitchCase>;
@@ -403,6 +407,8 @@ struct LeaveCase
 {
     const char* name;
     Leave how;
+
+    friend void PrintTo (const LeaveCase& c, std::ostream* out) { *out << c.name; }
 };
 
 using NotesOfATrackThatLeavesTheDocument = BlockSchedulingCases<LeaveCase>;
@@ -551,6 +557,8 @@ struct ShortNoteCase
 {
     const char* name;
     double duration;
+
+    friend void PrintTo (const ShortNoteCase& c, std::ostream* out) { *out << c.name; }
 };
 
 using NoteTooShortForOneSample = BlockSchedulingCases<ShortNoteCase>;
@@ -740,6 +748,8 @@ struct AcrossTheLoopEndCase
     std::vector<Rendered> notes;
     std::map<int, juce::int64> noteOnOffsets;   // inside the second block; absent: not played there
     std::map<int, juce::int64> noteOffOffsets;
+
+    friend void PrintTo (const AcrossTheLoopEndCase& c, std::ostream* out) { *out << c.name; }
 };
 
 using BehindAndAheadAcrossTheLoopEnd = BlockSchedulingCases<AcrossTheLoopEndCase>;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/GuiTestSupport.h"
+
 #include "mainwindow/FileSaver.h"
 #include "mainwindow/SettingView.h"
 #include "model/TempelloDocument.h"
@@ -25,11 +27,6 @@ namespace
     CategorizedFileChooserSaver& chooserOf (TempelloDocument& doc)
     {
         return dynamic_cast<CategorizedFileChooserSaver&> (*doc.fileChooserSaver);
-    }
-
-    bool hasDisplay()
-    {
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     }
 
     // Closes whatever a test left open.
@@ -58,12 +55,9 @@ namespace
     };
 }
 
-#define SKIP_WITHOUT_DISPLAY() \
-    if (! hasDisplay()) GTEST_SKIP() << "needs a display"
-
 TEST (FileDialog, OpensModalOnTheDocumentContentAndReportsItsResultWhenClosed)
 {
-    SKIP_WITHOUT_DISPLAY();
+    GUI_TEST_REQUIRES_DISPLAY();
     TempelloDocument doc (true);
     DialogCleanup cleanup;  // the dialogs close before their document goes
     MainStandIn stand;
@@ -98,7 +92,7 @@ TEST (FileDialog, OpensModalOnTheDocumentContentAndReportsItsResultWhenClosed)
 
 TEST (FileDialog, SelectsTheFolderAndRowOfTheCurrentFile)
 {
-    SKIP_WITHOUT_DISPLAY();
+    GUI_TEST_REQUIRES_DISPLAY();
     TempelloDocument doc (true);
     DialogCleanup cleanup;  // the dialogs close before their document goes
     auto folder = chooserOf (doc).userFolder.getChildFile ("Live Set");
@@ -123,7 +117,7 @@ TEST (FileDialog, SelectsTheFolderAndRowOfTheCurrentFile)
 
 TEST (FileDialog, ACurrentFileOutsideTheFolderTreeSelectsNothingButStillOpens)
 {
-    SKIP_WITHOUT_DISPLAY();
+    GUI_TEST_REQUIRES_DISPLAY();
     TempelloDocument doc (true);
     DialogCleanup cleanup;  // the dialogs close before their document goes
     doc.filePath = "/nowhere/in/particular/Song.sng";
@@ -138,7 +132,7 @@ TEST (FileDialog, ACurrentFileOutsideTheFolderTreeSelectsNothingButStillOpens)
 
 TEST (FileDialog, SaveButtonWritesTheChosenFileAndClosesTheDialog)
 {
-    SKIP_WITHOUT_DISPLAY();
+    GUI_TEST_REQUIRES_DISPLAY();
     TempelloDocument doc (true);
     DialogCleanup cleanup;  // the dialogs close before their document goes
     doc.modified = true;
@@ -161,7 +155,7 @@ TEST (FileDialog, SaveButtonWritesTheChosenFileAndClosesTheDialog)
 
 TEST (SettingDialog, ConfigButtonOpensTheModalSettingDialog)
 {
-    SKIP_WITHOUT_DISPLAY();
+    GUI_TEST_REQUIRES_DISPLAY();
     TempelloDocument doc (true);
     DialogCleanup cleanup;  // the dialogs close before their document goes
     MainStandIn stand;
@@ -190,7 +184,7 @@ TEST (DocumentDialogs, ADocumentThatGoesClosesItsOpenFileAndSettingWindowsFirst)
     // A plug-in can be removed while one of its dialogs is open: the windows must
     // not outlive the document they edit nor the look they are drawn with (its
     // destructor asserts while a component still uses it).
-    SKIP_WITHOUT_DISPLAY();
+    GUI_TEST_REQUIRES_DISPLAY();
     MainStandIn stand;
     int fileClosedWith = -99;
     juce::Component::SafePointer<juce::Component> fileWindow, settingWindow;

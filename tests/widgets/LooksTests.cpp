@@ -142,8 +142,9 @@ TEST (TempelloDefaultLaF, ButtonColourLosesSaturationUnfocusedAndHalfItsAlphaWhe
 
 TEST (TempelloDefaultLaF, ButtonWithFocusedChildIsDrawnMoreSaturated)
 {
-    if (! displayAvailable())
-        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+    // Only the display gives keyboard focus: the button sits in a real window, which
+    // waits for the display to hand it the input focus.
+    GUI_TEST_REQUIRES_DISPLAY();
 
     TempelloDefaultLaF look;
     juce::TextButton button ("Focus");
@@ -151,24 +152,16 @@ TEST (TempelloDefaultLaF, ButtonWithFocusedChildIsDrawnMoreSaturated)
     child.setWantsKeyboardFocus (true);
     button.addAndMakeVisible (child);
     child.setBounds (0, 0, 5, 5);
-    button.setBounds (0, 0, 40, 20);
+    button.setSize (40, 20);
     const auto own = juce::Colour (0xFF3070A0);
     button.setColour (juce::TextButton::buttonColourId, own);
 
-    button.addToDesktop (0);
-    button.setVisible (true);
-    child.grabKeyboardFocus();
-    pumpMessages();
+    guitest::TestWindow window (button);
+    ASSERT_TRUE (window.focus (child)) << "the display gave the window no keyboard focus";
 
-    if (! child.hasKeyboardFocus (false))
-    {
-        button.removeFromDesktop();
-        GTEST_SKIP() << "the display gives no keyboard focus to windows";
-    }
-
+    // Painted at once: the focus can only move while the message loop runs.
     const auto focused = centreOf (paintButtonBackground (look, button, false, false, "button_focused"));
     EXPECT_TRUE (colourNear (focused, own.withMultipliedSaturation (1.3f)));
-    button.removeFromDesktop();
 }
 
 TEST (TempelloDefaultLaF, TinyButtonsDrawNothing)

@@ -337,8 +337,7 @@ TEST (EditableLabelWithMinMaxDouble, TempoLabelAcceptsItsRangeOnly)
 TEST (EditableLabelWithMinMaxDouble, SingleClickOpensTheEditor)
 {
     // A label only takes clicks that land on the screen.
-    if (! displayAvailable())
-        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+    GUI_TEST_REQUIRES_DISPLAY();
 
     EditableLabelWithMinMaxDouble tempo (20.0, 400.0, 2, " bpm");
     tempo.setBounds (0, 0, 80, 20);
