@@ -320,6 +320,7 @@ void TempelloMainComponent::pasteIntoSelectedTracks()
         {
             const auto numSteps = (juce::int64) track->getNumSteps();
 
+            // A track of no steps (a file may hold one) has no place for the notes.
             if (! track->selected || numSteps <= 0)
                 continue;
 

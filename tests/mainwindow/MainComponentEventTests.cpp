@@ -286,6 +286,24 @@ TEST (MainComponentPaste, AnEmptyClipboardChangesNothingAndNoSelectedTrackPushes
     EXPECT_EQ (notesOf (*track (doc, 0)), before);
 }
 
+TEST (MainComponentPaste, ATrackWithoutStepsIsSkipped)
+{
+    // A document file may hold a track of size 0; placing notes on it would
+    // divide by its step count.
+    TempelloDocument doc (true);
+    doc.selectedPattern->addTrack ("Second");
+    track (doc, 0)->setLength (0);
+    track (doc, 0)->selected = true;
+    track (doc, 1)->selected = true;
+    ASSERT_EQ (track (doc, 0)->getNumSteps(), 0);
+    fillClipboard (doc, { { 2, 64 } });
+    auto root = makeRoot (doc);
+
+    EXPECT_TRUE (root->keyPressed (guitest::commandKey ('V')));
+    EXPECT_EQ (stepsHolding (*track (doc, 1), 64), std::vector<int> { 0 });
+    EXPECT_EQ (doc.actionManager.getNumActions(), 1u);
+}
+
 //==============================================================================
 TEST (MainComponentKeys, UndoAndRedoKeysStepTheHistoryAndAlwaysMarkTheDocumentModified)
 {
