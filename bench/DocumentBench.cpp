@@ -67,6 +67,22 @@ namespace documentbench
 
         return file;
     }
+
+    juce::File smallTracksFile()
+    {
+        const auto file = scratch.getChildFile ("small-tracks.sng");
+
+        if (! file.existsAsFile())
+        {
+            TempelloDocument small (false);
+            heavydoc::fill (small, 625, 16, 1, 625);
+
+            if (! small.saveToFile (file.getFullPathName(), true))
+                return {};
+        }
+
+        return file;
+    }
 }
 
 namespace
@@ -74,15 +90,7 @@ namespace
     using Clock = std::chrono::steady_clock;
     constexpr double sampleRate = 48000.0;
 
-    double percentile (std::vector<double> values, double p)
-    {
-        if (values.empty())
-            return 0.0;
-
-        std::sort (values.begin(), values.end());
-        const auto rank = (size_t) std::ceil (p * (double) values.size());
-        return values[std::min (values.size() - 1, rank > 0 ? rank - 1 : 0)];
-    }
+    using documentbench::percentile;
 
     // The block runs at real-time priority when the system allows it, as an
     // audio thread does; otherwise the tail of the timings measures the other
@@ -151,120 +159,146 @@ namespace
         }
         FigureTable::get().set (figurekeys::realtimeAllocations, f);
     }
+}
 
+double documentbench::percentile (std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    const auto rank = (size_t) std::ceil (p * (double) values.size());
+    return values[std::min (values.size() - 1, rank > 0 ? rank - 1 : 0)];
+}
+
+documentbench::BlockRun documentbench::runTimedBlocks (benchmark::State& state, TempelloDocument& doc,
+                                                       bool patternMode, int blockSize, double warmUpBeats)
+{
+    heavydoc::connectFakeOutputs (doc);
+
+    {
+        const std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        doc.patternMode = patternMode;
+        doc.selectedPattern = doc.patterns.front();
+    }
+
+    doc.prepareToPlay (sampleRate, blockSize);
+    doc.on.store (true);
+    doc.recording.store (false);
+    doc.flushHandshake.store (0);
+    doc.ppqPosition = 0.0;
+    doc.ppqCompensation = 0.0;
+    doc.transportState.store (1);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer input;
+    std::vector<MidiBufferWrapper> outputs;
+    outputs.reserve (16);
+
+    const auto beatsPerBlock = (double) blockSize / sampleRate * doc.bpm.load() / 60.0;
+    const auto warmUpBlocks = (int) std::ceil (warmUpBeats / beatsPerBlock);
+
+    for (int i = 0; i < warmUpBlocks; ++i)
+    {
+        doc.processBlock (audio, input, outputs);
+        doc.addToPosition (beatsPerBlock);
+    }
+
+    std::vector<double> times;
+    times.reserve ((size_t) state.max_iterations);
+
+    const ScopedRealtimePriority priority;
+    std::uint64_t messages = 0;
+    size_t mostPending = 0;
+    const auto before = alloccount::get();
+
+    // A real block thread sleeps between blocks. Running flat out for seconds
+    // would hit the kernel's limit on real-time run time, whose forced pauses
+    // would land inside timed blocks; a short rest now and then avoids that.
+    auto lastRest = Clock::now();
+
+    for (auto _ : state)
+    {
+        if (priority.active && Clock::now() - lastRest > std::chrono::milliseconds (8))
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            lastRest = Clock::now();
+        }
+
+        Clock::time_point start, end;
+
+        {
+            const alloccount::ScopedCounting counting;
+            start = Clock::now();
+            doc.processBlock (audio, input, outputs);
+            end = Clock::now();
+        }
+
+        const auto seconds = std::chrono::duration<double> (end - start).count();
+        state.SetIterationTime (seconds);
+        times.push_back (seconds);
+
+        for (const auto& wrapper : outputs)
+            messages += (std::uint64_t) wrapper.buffer.getNumEvents();
+
+        mostPending = std::max (mostPending, doc.reservedEvents.size());
+        doc.addToPosition (beatsPerBlock);
+    }
+
+    doc.transportState.store (0);
+
+    const auto after = alloccount::get();
+
+    BlockRun run;
+    run.median = percentile (times, 0.5);
+    run.p999 = percentile (times, 0.999);
+    run.worst = times.empty() ? 0.0 : *std::max_element (times.begin(), times.end());
+    run.allocations = after.allocations - before.allocations;
+    run.bytes = after.bytes - before.bytes;
+    run.blocks = (std::uint64_t) times.size();
+    run.realtimePriority = priority.active;
+
+    state.counters["median_us"] = run.median * 1.0e6;
+    state.counters["p99.9_us"] = run.p999 * 1.0e6;
+    state.counters["max_us"] = run.worst * 1.0e6;
+    state.counters["msgs/block"] = times.empty() ? 0.0 : (double) messages / (double) times.size();
+    state.counters["max_pending"] = (double) mostPending;
+    state.counters["allocs"] = (double) run.allocations;
+    state.counters["rt_priority"] = priority.active ? 1.0 : 0.0;
+
+    FigureTable::get().addNote (priority.active
+                                    ? "Block timings: blocks back to back at real-time priority (SCHED_FIFO), as an audio thread runs, with a 2 ms rest every 8 ms."
+                                    : "Block timings: blocks back to back at normal priority (real-time priority was refused): the p99.9 includes preemption by other programs.");
+
+    allocationTotals.allocations += run.allocations;
+    allocationTotals.bytes += run.bytes;
+    allocationTotals.blocks += run.blocks;
+    allocationTotals.runs += 1;
+    publishAllocations();
+
+    return run;
+}
+
+namespace
+{
     //==========================================================================
-    // One steady playback run: the document plays from the start for a whole
-    // pattern length to warm up (pending list, output buffers and caches reach
-    // their working size), then every block is timed on its own. Allocations are
-    // counted on this thread around each timed block call.
+    // Steady playback of the heavy document: it plays from the start for a whole
+    // pattern length to warm up, then every block is timed on its own.
+    // Allocations are counted on this thread around each timed block call.
     void blockCost (benchmark::State& state, bool patternMode, int blockSize, int medianKey, int p999Key,
                     double p999TargetShare)
     {
         auto& doc = documentbench::heavyDocument();
-        heavydoc::connectFakeOutputs (doc);
-
-        {
-            const std::lock_guard<RecursivePriorityMutex> lock (trackLock);
-            doc.patternMode = patternMode;
-            doc.selectedPattern = doc.patterns.front();
-        }
-
-        doc.prepareToPlay (sampleRate, blockSize);
-        doc.on.store (true);
-        doc.recording.store (false);
-        doc.flushHandshake.store (0);
-        doc.ppqPosition = 0.0;
-        doc.ppqCompensation = 0.0;
-        doc.transportState.store (1);
-
-        juce::AudioBuffer<float> audio (2, blockSize);
-        juce::MidiBuffer input;
-        std::vector<MidiBufferWrapper> outputs;
-        outputs.reserve (16);
-
-        const auto beatsPerBlock = (double) blockSize / sampleRate * doc.bpm.load() / 60.0;
-        const auto warmUpBlocks = (int) std::ceil ((double) heavydoc::beatsPerPattern / beatsPerBlock);
-
-        for (int i = 0; i < warmUpBlocks; ++i)
-        {
-            doc.processBlock (audio, input, outputs);
-            doc.addToPosition (beatsPerBlock);
-        }
-
-        std::vector<double> times;
-        times.reserve ((size_t) state.max_iterations);
-
-        const ScopedRealtimePriority priority;
-        std::uint64_t messages = 0;
-        size_t mostPending = 0;
-        const auto before = alloccount::get();
-
-        // A real block thread sleeps between blocks. Running flat out for seconds
-        // would hit the kernel's limit on real-time run time, whose forced pauses
-        // would land inside timed blocks; a short rest now and then avoids that.
-        auto lastRest = Clock::now();
-
-        for (auto _ : state)
-        {
-            if (priority.active && Clock::now() - lastRest > std::chrono::milliseconds (8))
-            {
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                lastRest = Clock::now();
-            }
-
-            Clock::time_point start, end;
-
-            {
-                const alloccount::ScopedCounting counting;
-                start = Clock::now();
-                doc.processBlock (audio, input, outputs);
-                end = Clock::now();
-            }
-
-            const auto seconds = std::chrono::duration<double> (end - start).count();
-            state.SetIterationTime (seconds);
-            times.push_back (seconds);
-
-            for (const auto& wrapper : outputs)
-                messages += (std::uint64_t) wrapper.buffer.getNumEvents();
-
-            mostPending = std::max (mostPending, doc.reservedEvents.size());
-            doc.addToPosition (beatsPerBlock);
-        }
-
-        doc.transportState.store (0);
-
-        const auto after = alloccount::get();
+        const auto run = documentbench::runTimedBlocks (state, doc, patternMode, blockSize, heavydoc::beatsPerPattern);
         const auto blockSeconds = (double) blockSize / sampleRate;
-        const auto median = percentile (times, 0.5);
-        const auto p999 = percentile (times, 0.999);
-        const auto worst = times.empty() ? 0.0 : *std::max_element (times.begin(), times.end());
-
-        state.counters["median_us"] = median * 1.0e6;
-        state.counters["p99.9_us"] = p999 * 1.0e6;
-        state.counters["max_us"] = worst * 1.0e6;
-        state.counters["msgs/block"] = times.empty() ? 0.0 : (double) messages / (double) times.size();
-        state.counters["max_pending"] = (double) mostPending;
-        state.counters["allocs"] = (double) (after.allocations - before.allocations);
-        state.counters["rt_priority"] = priority.active ? 1.0 : 0.0;
-
-        FigureTable::get().addNote (priority.active
-                                        ? "Block timings: blocks back to back at real-time priority (SCHED_FIFO), as an audio thread runs, with a 2 ms rest every 8 ms."
-                                        : "Block timings: blocks back to back at normal priority (real-time priority was refused): the p99.9 includes preemption by other programs.");
 
         const juce::String what = juce::String ("Block ") + juce::String (blockSize) + " @ 48 kHz, "
                                   + (patternMode ? "pattern" : "song") + " mode, ";
 
         // The median target is set against the 512-sample block.
         const auto medianTarget = blockSize == 512 ? 0.01 : 0.0;
-        FigureTable::get().set (medianKey, FigureTable::timeAgainstBudget (what + "median", median, blockSeconds, medianTarget));
-        FigureTable::get().set (p999Key, FigureTable::timeAgainstBudget (what + "p99.9", p999, blockSeconds, p999TargetShare));
-
-        allocationTotals.allocations += after.allocations - before.allocations;
-        allocationTotals.bytes += after.bytes - before.bytes;
-        allocationTotals.blocks += (std::uint64_t) times.size();
-        allocationTotals.runs += 1;
-        publishAllocations();
+        FigureTable::get().set (medianKey, FigureTable::timeAgainstBudget (what + "median", run.median, blockSeconds, medianTarget));
+        FigureTable::get().set (p999Key, FigureTable::timeAgainstBudget (what + "p99.9", run.p999, blockSeconds, p999TargetShare));
     }
 
     void BlockPattern512 (benchmark::State& state)
@@ -356,13 +390,13 @@ namespace
             state.SetIterationTime (times.back());
         }
 
-        const auto median = percentile (times, 0.5);
+        const auto median = documentbench::percentile (times, 0.5);
         state.counters["page_faults"] = benchmark::Counter ((double) (minorFaults() - faultsBefore),
                                                             benchmark::Counter::kAvgIterations);
         state.counters["file_MiB"] = (double) file.getSize() / (1024.0 * 1024.0);
 
         FigureTable::get().set (figurekeys::saveTime,
-                                FigureTable::timeAgainstBudget ("Save heavy document (median)", median, 1.0, 1.0));
+                                FigureTable::timeAgainstBudget ("Save heavy document (median)", median, 0.5, 1.0));
 
         Figure size;
         size.name = "Heavy document file size";
@@ -399,9 +433,12 @@ namespace
         state.counters["tracks"] = heavydoc::numTracks;
         state.counters["page_faults"] = benchmark::Counter ((double) (minorFaults() - faultsBefore),
                                                             benchmark::Counter::kAvgIterations);
-        FigureTable::get().set (figurekeys::loadTime,
-                                FigureTable::timeAgainstBudget ("Load heavy document (median)",
-                                                                percentile (times, 0.5), 1.0, 1.0));
+        // Loading into a document that already holds the same content, in a
+        // process that has loaded it before: not what a user waits for (that is
+        // the first load, measured in a fresh process), but steadier.
+        FigureTable::get().set (figurekeys::loadWarm,
+                                FigureTable::timeAgainstBudget ("Load heavy document again into the open one (median)",
+                                                                documentbench::percentile (times, 0.5), 1.0, 0.0));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -43,18 +44,24 @@ namespace
         return output;
     }
 
-    void measureMemory()
+    using ProbeValues = std::map<juce::String, double>;
+
+    // Runs the memory probe on a file in a process of its own, so that its
+    // figures hold nothing but the framework, a new document and the file.
+    bool runProbe (const juce::File& file, bool reload, ProbeValues& values)
     {
         const auto probe = sibling ("pulsewright_bench_memory");
-        const auto file = documentbench::heavyFile();
 
         if (! probe.existsAsFile() || file == juce::File())
-            return;
+            return false;
 
-        // A process of its own, so that its peak holds nothing but the framework,
-        // a new document and the loaded file.
-        const auto text = runAndCapture ({ probe.getFullPathName(), file.getFullPathName() }, 600000);
-        std::map<juce::String, double> values;
+        juce::StringArray command { probe.getFullPathName(), file.getFullPathName() };
+
+        if (reload)
+            command.add ("--reload");
+
+        const auto text = runAndCapture (command, 600000);
+        values.clear();
 
         for (const auto& line : juce::StringArray::fromLines (text))
         {
@@ -65,31 +72,82 @@ namespace
                 values[key] = value.getDoubleValue();
         }
 
-        const auto tracks = values["tracks"];
-
-        if (! (tracks > 0.0) || values.count ("peak_kb") == 0)
+        if (! (values["tracks"] > 0.0) || values.count ("peak_kb") == 0 || (reload && values.count ("reload_peak_kb") == 0))
         {
             std::fprintf (stderr, "The memory probe gave no figures:\n%s\n", text.toRawUTF8());
-            return;
+            return false;
         }
 
-        auto row = [tracks] (const juce::String& name, double kilobytes)
-        {
-            Figure f;
-            f.name = name;
-            f.budget = "-";
-            f.measured = juce::String (kilobytes / 1024.0 / tracks, 2) + " MiB/track";
-            f.ratio = "-";
-            return f;
-        };
+        return true;
+    }
 
-        FigureTable::get().set (figurekeys::memoryPeak,
-                                row ("Peak RSS growth loading the heavy document (peak "
-                                         + juce::String (juce::roundToInt (values["peak_kb"] / 1024.0)) + " MiB)",
-                                     values["peak_kb"] - values["baseline_peak_kb"]));
-        FigureTable::get().set (figurekeys::memoryResident,
-                                row ("Resident memory of the heavy document once loaded",
-                                     values["rss_kb"] - values["baseline_rss_kb"]));
+    Figure memoryAgainstBudget (const juce::String& name, double kilobytes, double budgetMiB)
+    {
+        const auto mib = kilobytes / 1024.0;
+
+        Figure f;
+        f.name = name;
+        f.budget = juce::String (budgetMiB, 0) + " MiB";
+        f.measured = juce::String (mib, 1) + " MiB";
+        f.ratio = juce::String (mib / budgetMiB * 100.0, 1) + " %";
+        f.target = "<= 100 %";
+        f.verdict = mib <= budgetMiB ? Figure::Verdict::met : Figure::Verdict::missed;
+        return f;
+    }
+
+    void measureMemory()
+    {
+        const auto file = documentbench::heavyFile();
+        ProbeValues values;
+
+        // The first load in a fresh process is what a user waits for; three
+        // processes, the median of their times.
+        std::vector<double> loadSeconds, resident, firstPeak;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            if (! runProbe (file, false, values))
+                return;
+
+            loadSeconds.push_back (values["load_seconds"]);
+            resident.push_back (values["rss_kb"] - values["baseline_rss_kb"]);
+            firstPeak.push_back (values["peak_kb"] - values["baseline_peak_kb"]);
+        }
+
+        auto& table = FigureTable::get();
+        table.set (figurekeys::loadCold,
+                   FigureTable::timeAgainstBudget ("Load heavy document, first load in a fresh process (median of 3 processes)",
+                                                   documentbench::percentile (loadSeconds, 0.5), 1.0, 1.0));
+        table.set (figurekeys::memoryResident,
+                   memoryAgainstBudget ("Resident memory of the heavy document once loaded",
+                                        documentbench::percentile (resident, 0.5), 64.0));
+
+        auto peakRow = memoryAgainstBudget ("Peak memory during the first load", documentbench::percentile (firstPeak, 0.5), 128.0);
+        peakRow.target = {};
+        peakRow.verdict = Figure::Verdict::none;
+        table.set (figurekeys::memoryFirstLoadPeak, peakRow);
+
+        if (runProbe (file, true, values))
+            table.set (figurekeys::memoryReloadPeak,
+                       memoryAgainstBudget ("Peak memory loading it again while it is open",
+                                            values["reload_peak_kb"] - values["baseline_peak_kb"], 128.0));
+
+        // Many small tracks: what a track costs whatever it holds.
+        const auto smallTracks = documentbench::smallTracksFile();
+
+        if (runProbe (smallTracks, false, values))
+            table.set (figurekeys::memorySmallTracks,
+                       memoryAgainstBudget ("Resident memory of a document of " + juce::String ((int) values["tracks"])
+                                                + " four-step tracks",
+                                            values["rss_kb"] - values["baseline_rss_kb"], 200.0));
+    }
+
+    // The 1, 5 and 15 minute load averages.
+    juce::String loadAverage()
+    {
+        auto fields = juce::StringArray::fromTokens (juce::File ("/proc/loadavg").loadFileAsString(), " ", {});
+        fields.removeRange (3, fields.size());
+        return fields.joinIntoString (" ");
     }
 
     void measureTrackRenderSuite()
@@ -140,6 +198,7 @@ int main (int argc, char** argv)
     alloccount::prepare();
 
     int missed = 0;
+    const auto loadAtStart = loadAverage();
 
     {
         BenchEnvironment environment;
@@ -165,6 +224,10 @@ int main (int argc, char** argv)
                      "%d song entries, %.0f bpm\n\n",
                      heavydoc::numPatterns, heavydoc::tracksPerPattern, heavydoc::beatsPerPattern,
                      heavydoc::stepsPerBeat, heavydoc::numSongEntries, heavydoc::tempo);
+
+        FigureTable::get().addNote ("Load average (1, 5, 15 min) when the run started: " + loadAtStart
+                                    + "; when it ended: " + loadAverage() + " (" + juce::String (juce::SystemStats::getNumCpus())
+                                    + " processors).");
 
         missed = FigureTable::get().print();
 

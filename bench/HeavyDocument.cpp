@@ -1,5 +1,7 @@
 #include "HeavyDocument.h"
 
+#include "BusyModulators.h"
+
 #include "engine/Modulator.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
@@ -15,15 +17,7 @@ namespace heavydoc
 {
     namespace
     {
-        template <typename Kind>
-        Kind& kind (Track& track)
-        {
-            for (auto& m : track.modulators)
-                if (auto* k = dynamic_cast<Kind*> (m.get()))
-                    return *k;
-
-            throw std::runtime_error ("modulator kind missing from the chain");
-        }
+        using busymodulators::kind;
 
         // Settings vary a little from track to track, as they would in a real song.
         void activateEveryModulator (Track& track, juce::Random& random)
@@ -113,26 +107,33 @@ namespace heavydoc
 
     void fill (TempelloDocument& document)
     {
+        fill (document, numPatterns, tracksPerPattern, beatsPerPattern, numSongEntries);
+    }
+
+    void fill (TempelloDocument& document, int patternCount, int trackCount, int beats, int songEntries)
+    {
         juce::Random random (20240611);
 
         std::vector<std::shared_ptr<Pattern>> patterns;
 
-        for (int p = 0; p < numPatterns; ++p)
+        for (int p = 0; p < patternCount; ++p)
         {
             auto pattern = std::make_shared<Pattern> (document, "Heavy " + juce::String (p + 1));
-            pattern->numBeats = beatsPerPattern;
+            pattern->numBeats = beats;
 
-            for (int t = 0; t < tracksPerPattern; ++t)
+            for (int t = 0; t < trackCount; ++t)
             {
-                auto track = std::make_shared<Track> (document, pattern.get(), beatsPerPattern, stepsPerBeat,
-                                                      t + 1, "Track" + juce::String (t + 1), t);
+                auto track = std::make_shared<Track> (document, pattern.get(), beats, stepsPerBeat,
+                                                      t % 16 + 1, "Track" + juce::String (t + 1), t);
                 activateEveryModulator (*track, random);
                 writeNotes (*track, random);
                 track->applyAllModulation (true);
                 pattern->tracks.push_back (std::move (track));
             }
 
-            pattern->lastSelectedTrack = pattern->tracks.front()->uuid;
+            if (! pattern->tracks.empty())
+                pattern->lastSelectedTrack = pattern->tracks.front()->uuid;
+
             patterns.push_back (std::move (pattern));
         }
 
@@ -149,10 +150,10 @@ namespace heavydoc
 
             document.song->entries.clear();
 
-            for (int i = 0; i < numSongEntries; ++i)
+            for (int i = 0; i < songEntries; ++i)
             {
                 PatternEntryInSong entry;
-                entry.pattern = patterns[(size_t) (i % numPatterns)];
+                entry.pattern = patterns[(size_t) (i % patternCount)];
                 entry.instanceUuid = juce::Uuid().toString();
                 entry.selected = i == 0;
                 document.song->entries.push_back (entry);

@@ -26,6 +26,12 @@ namespace heavydoc
     // notes and settings each time (only uuids differ).
     void fill (TempelloDocument& document);
 
+    // The same kind of content in another shape: numPatterns patterns of
+    // tracksPerPattern tracks of the given length, and a song that plays each
+    // pattern once. The block-cost and memory figures for documents of other
+    // sizes use it.
+    void fill (TempelloDocument& document, int patterns, int tracksPerPattern, int beats, int songEntries);
+
     // The track with the most rendered notes.
     Track* findDensestTrack (TempelloDocument& document);
 

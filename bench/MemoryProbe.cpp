@@ -1,25 +1,41 @@
-// Loads a document file and reports how much memory that took, as lines of
-// "name value" (kilobytes). Runs as a process of its own so that nothing else
-// lives in the memory it measures.
+// Loads a document file in a process of its own and reports what a user waits
+// for and how much memory that took, as lines of "name value" (kilobytes and
+// seconds): the first load in a fresh process (nothing of the program warmed
+// up yet), and with --reload a second load of the same file into the open
+// document, as opening it again does.
 //
-//   pulsewright_bench_memory <file.sng>
+//   pulsewright_bench_memory <file.sng> [--reload]
 
 #include "BenchEnvironment.h"
 
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+
+namespace
+{
+    bool load (TempelloDocument& document, const juce::String& path, double& seconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool loaded = document.loadFromFile (path);
+        seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        return loaded;
+    }
+}
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp (argv[2], "--reload") != 0))
     {
-        std::fprintf (stderr, "usage: %s <file.sng>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <file.sng> [--reload]\n", argv[0]);
         return 2;
     }
 
     const auto path = juce::String::fromUTF8 (argv[1]);
+    const bool reload = argc == 3;
     BenchEnvironment environment;
 
     TempelloDocument document (false);
@@ -28,15 +44,13 @@ int main (int argc, char** argv)
     const auto baselinePeak = readProcStatusKb ("VmHWM");
     const auto baselineResident = readProcStatusKb ("VmRSS");
 
-    auto in = juce::File (path).createInputStream();
+    double seconds = 0.0;
 
-    if (in == nullptr || ! document.importFromXML (*in))
+    if (! load (document, path, seconds))
     {
         std::fprintf (stderr, "could not load %s\n", argv[1]);
         return 1;
     }
-
-    in.reset();
 
     int tracks = 0;
     for (const auto& pattern : document.patterns)
@@ -45,8 +59,23 @@ int main (int argc, char** argv)
     std::printf ("tracks %d\n", tracks);
     std::printf ("baseline_peak_kb %lld\n", (long long) baselinePeak);
     std::printf ("baseline_rss_kb %lld\n", (long long) baselineResident);
+    std::printf ("load_seconds %.6f\n", seconds);
     std::printf ("peak_kb %lld\n", (long long) readProcStatusKb ("VmHWM"));
     std::printf ("rss_kb %lld\n", (long long) readProcStatusKb ("VmRSS"));
+
+    if (reload)
+    {
+        if (! load (document, path, seconds))
+        {
+            std::fprintf (stderr, "could not load %s again\n", argv[1]);
+            return 1;
+        }
+
+        std::printf ("reload_seconds %.6f\n", seconds);
+        std::printf ("reload_peak_kb %lld\n", (long long) readProcStatusKb ("VmHWM"));
+        std::printf ("reload_rss_kb %lld\n", (long long) readProcStatusKb ("VmRSS"));
+    }
+
     std::fflush (stdout);
     return 0;
 }

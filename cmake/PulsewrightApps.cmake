@@ -47,6 +47,8 @@ target_sources(PulsewrightPlugin PRIVATE
 target_include_directories(PulsewrightPlugin PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/src")
 
+pulsewright_batch_sources(PulsewrightPlugin)
+
 # The Debian build of the modules defines the LV2 URI as the bare product name
 # before the generated value is read; a definition on the target takes precedence.
 # There is no VST2 SDK here, so the VST3 does not stand in for a VST2 version.
@@ -68,7 +70,8 @@ target_link_libraries(PulsewrightPlugin
 
 # ---- standalone app ------------------------------------------------------------------------------
 # pulsewright_core already holds the one compiled copy of the modules the app
-# needs; linking the module targets here again would compile a second copy.
+# needs; linking the module targets here again would compile a second copy. The
+# app's own code is pulsewright_standalone; only the program entry is compiled here.
 
 juce_add_gui_app(Pulsewright
     PRODUCT_NAME "Pulsewright"
@@ -76,13 +79,10 @@ juce_add_gui_app(Pulsewright
     BUNDLE_ID "audio.kelm.pulsewright.app"
     VERSION "${PROJECT_VERSION}")
 
-file(GLOB PULSEWRIGHT_STANDALONE_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/standalone/*.cpp")
-
-target_sources(Pulsewright PRIVATE ${PULSEWRIGHT_STANDALONE_SOURCES})
+target_sources(Pulsewright PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src/standalone/Main.cpp")
 
 target_link_libraries(Pulsewright PRIVATE
-    pulsewright_core
+    pulsewright_standalone
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
 

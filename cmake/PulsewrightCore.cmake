@@ -42,6 +42,29 @@ set(PULSEWRIGHT_SHARED_DEFINITIONS
 
 add_library(pulsewright_core STATIC ${PULSEWRIGHT_SHARED_SOURCES})
 
+# Each of the program's sources spends most of its compile time on the
+# framework's headers. The main targets compile their sources in batches of
+# eight, one compiler run per batch, which makes a clean build (and the
+# sanitizer builds) several times faster. Names private to a source file must
+# therefore differ between the files of a target. The framework's sources are
+# whole modules each, with settings of their own, and are never batched.
+option(PULSEWRIGHT_BATCHED_SOURCES "Compile the main targets' sources in batches" ON)
+
+file(GLOB_RECURSE PULSEWRIGHT_FRAMEWORK_SOURCES "${JUCE_MODULES_DIR}/*.cpp" "${JUCE_MODULES_DIR}/*.c")
+set_source_files_properties(${PULSEWRIGHT_FRAMEWORK_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+function(pulsewright_batch_sources target)
+    if (PULSEWRIGHT_BATCHED_SOURCES)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # In a batch every source is an included file, and GCC then warns of each
+        # class built on a file-private one (every test fixture in an unnamed
+        # namespace), which is sound within one source.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+endfunction()
+
+pulsewright_batch_sources(pulsewright_core)
+
 target_include_directories(pulsewright_core PUBLIC
     "${CMAKE_CURRENT_SOURCE_DIR}/src")
 
@@ -74,3 +97,19 @@ target_include_directories(pulsewright_core INTERFACE
     $<TARGET_PROPERTY:pulsewright_core,INCLUDE_DIRECTORIES>)
 target_compile_definitions(pulsewright_core INTERFACE
     $<TARGET_PROPERTY:pulsewright_core,COMPILE_DEFINITIONS>)
+
+# The standalone app's own code (application object, clock thread, MIDI device
+# manager) apart from its program entry, so that the tests and benchmarks can
+# build it as well.
+file(GLOB PULSEWRIGHT_STANDALONE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/standalone/*.cpp")
+list(FILTER PULSEWRIGHT_STANDALONE_SOURCES EXCLUDE REGEX "/Main\\.cpp$")
+
+add_library(pulsewright_standalone STATIC ${PULSEWRIGHT_STANDALONE_SOURCES})
+pulsewright_batch_sources(pulsewright_standalone)
+target_link_libraries(pulsewright_standalone
+    PUBLIC
+        pulsewright_core
+    PRIVATE
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)

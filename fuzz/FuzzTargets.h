@@ -18,12 +18,13 @@
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
-#include "standalone/DeviceManager.h"
+#include "engine/MidiDevices.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace fuzztargets
@@ -46,9 +47,23 @@ namespace fuzztargets
         if (a == b)
             return true;
 
+        // One pass over the bytes: replacing in the text copies it once per line
+        // break, which for a long memo of line breaks takes longer than a run.
         auto normalise = [] (const juce::MemoryBlock& block)
         {
-            return toText (block).replace ("\r\n", "\n").replace ("\r", "\n");
+            std::string text;
+            text.reserve (block.getSize());
+            const auto* bytes = static_cast<const char*> (block.getData());
+
+            for (size_t i = 0; i < block.getSize(); ++i)
+            {
+                if (bytes[i] != '\r')
+                    text += bytes[i];
+                else if (i + 1 >= block.getSize() || bytes[i + 1] != '\n')
+                    text += '\n';
+            }
+
+            return text;
         };
 
         return normalise (a) == normalise (b);
@@ -64,22 +79,26 @@ namespace fuzztargets
         return text;
     }
 
-    // A standalone's device manager with a few inputs that "open" without hardware.
-    struct FakeDeviceManager : public DeviceManager
+    // A standalone's device manager with a few inputs that "open" without
+    // hardware; as with real devices, one without an identifier never opens.
+    struct FakeDeviceManager : public MidiDeviceRegistry
     {
         FakeDeviceManager()
         {
             for (auto* id : { "in-a", "in-b", "" })
-                midiInputs.push_back (new MidiDeviceListEntry (juce::MidiDeviceInfo (id, id)));
+                midiInputs.add (new MidiDeviceListEntry (juce::MidiDeviceInfo (id, id)));
 
-            midiOutputs.push_back (new MidiDeviceListEntry (juce::MidiDeviceInfo ("out-a", "out-a")));
+            midiOutputs.add (new MidiDeviceListEntry (juce::MidiDeviceInfo ("out-a", "out-a")));
         }
 
         void openDevice (bool isInput, int index) override
         {
-            if (isInput && juce::isPositiveAndBelow (index, (int) midiInputs.size()))
-                enabledInputIds.insert (midiInputs[(size_t) index]->deviceInfo.identifier);
+            if (isInput && juce::isPositiveAndBelow (index, midiInputs.size()))
+                if (const auto& id = midiInputs[index]->deviceInfo.identifier; id.isNotEmpty())
+                    enabledInputIdentifiers.insert (id);
         }
+
+        void closeDevice (bool, int, bool) override {}
     };
 
     // The long-lived objects the readers work on. Built once per process (they are
@@ -261,7 +280,7 @@ namespace fuzztargets
         const auto ignore = document.ignoreTrackWithoutNoteOnImport;
         const auto fixedChannel = document.fixedChannelOnImport;
         const auto startChannel = document.startChannelOnImport;
-        const auto enabled = context.getDevices().enabledInputIds;
+        const auto enabled = context.getDevices().enabledInputIdentifiers;
 
         // Values nobody reads while the file is checked, so a value that does not
         // come back shows.
@@ -287,7 +306,7 @@ namespace fuzztargets
             || startChannel != document.startChannelOnImport)
             return "the settings written did not read back the same:\n" + file.loadFileAsString();
 
-        if (enabled != context.getDevices().enabledInputIds)
+        if (enabled != context.getDevices().enabledInputIdentifiers)
             return "the enabled MIDI inputs written did not read back the same:\n" + file.loadFileAsString();
 
         return {};

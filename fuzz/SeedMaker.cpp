@@ -173,7 +173,7 @@ int main (int argc, char** argv)
 
         {
             fuzztargets::FakeDeviceManager devices;
-            devices.enabledInputIds = { "in-a", "in-b" };
+            devices.enabledInputIdentifiers = { "in-a", "in-b" };
             TempelloDocument standalone (false);
             standalone.deviceManager = &devices;
             standalone.dissolveByChannelOnImport = true;

@@ -12,14 +12,6 @@
 
 namespace
 {
-    // Step index limits of one resolution for the area being repainted; the 50 px
-    // on the left cover steps that begin left of it.
-    int clampIndex (float value, int last) noexcept
-    {
-        const int index = (int) value;
-        return index < 0 ? 0 : std::min (index, last);
-    }
-
     // The piano roll of the first track panel of the pattern view: the editor root
     // (found by its component name) shows the pattern view in its track viewport, and
     // the pattern view stacks its panels from the top in track order.
@@ -99,10 +91,8 @@ void CommonRulerView::paint (juce::Graphics& g)
     auto spanOf = [&] (int r)
     {
         const float width = (float) (4.0 * (double) k / r);
-        const int lastAllowed = r * numBeats - 1;
-        return Span { width,
-                      clampIndex (std::floor (((float) clip.getX() - 50.0f + s) / width), lastAllowed),
-                      clampIndex (std::ceil (((float) clip.getRight() + s) / width), lastAllowed) };
+        const auto steps = GridGeometry::visibleSteps (clip, s, width, r * numBeats - 1);
+        return Span { width, steps.first, steps.last };
     };
 
     const int a = resolutions.front();

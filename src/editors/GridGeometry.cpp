@@ -39,6 +39,24 @@ namespace GridGeometry
             view.repaint (strip.area);
     }
 
+    StepSpan visibleSteps (juce::Rectangle<int> clip, float scrollX, float stepWidth, int lastIndex) noexcept
+    {
+        // Computed in single precision; a value below 0 (or not a number) becomes 0.
+        auto limit = [lastIndex] (float value)
+        {
+            if (! (value > 0.0f))
+                return 0;
+
+            return value >= (float) lastIndex ? lastIndex : (int) value;
+        };
+
+        if (lastIndex < 0)
+            return {};
+
+        return { limit (std::floor (((float) clip.getX() - 50.0f + scrollX) / stepWidth)),
+                 limit (std::ceil (((float) clip.getRight() + scrollX) / stepWidth)) };
+    }
+
     std::vector<int> resolutionSet (const Pattern* pattern)
     {
         std::set<int> resolutions;

@@ -45,6 +45,18 @@ namespace GridGeometry
     // Repaints what sweptStrip says, on the component's own bounds.
     void repaintSweptStrip (juce::Component& view, const TempelloDocument::TimeIndicatorParameter& cursor);
 
+    // The steps a repaint of the clip area has to visit, for steps stepWidth wide
+    // scrolled by scrollX: from the one under clip x - 50 (the slack covers steps
+    // that begin left of the area) to the one under its right edge, each limited to
+    // 0 .. lastIndex. first > last when there is no step (lastIndex < 0).
+    struct StepSpan
+    {
+        int first = 0;
+        int last = -1;
+    };
+
+    StepSpan visibleSteps (juce::Rectangle<int> clip, float scrollX, float stepWidth, int lastIndex) noexcept;
+
     // The distinct steps-per-beat of the selected tracks, ascending; {4} when no
     // track is selected (or there is no pattern).
     std::vector<int> resolutionSet (const Pattern* pattern);

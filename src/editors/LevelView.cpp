@@ -14,14 +14,6 @@ namespace
 {
     constexpr juce::uint32 barColour = 0xFF29A3CC;
 
-    int clampIndex (float value, int high) noexcept
-    {
-        if (! (value > 0.0f))
-            return 0;
-
-        return value >= (float) high ? high : (int) value;
-    }
-
     int subNoteCount (const CoreNoteEvent& core) noexcept
     {
         return juce::jlimit (1, CoreNoteEvent::maxSubNotes, core.substepDiv);
@@ -120,9 +112,9 @@ void LevelView::paint (juce::Graphics& g)
 
     if (numSteps > 0)
     {
-        const auto clip = g.getClipBounds();
-        const int first = clampIndex (std::floor (((float) clip.getX() - 50.0f + scrollX) / w), numSteps - 1);
-        const int last = clampIndex (std::ceil (((float) clip.getRight() + scrollX) / w), numSteps - 1);
+        const auto steps = GridGeometry::visibleSteps (g.getClipBounds(), scrollX, w, numSteps - 1);
+        const int first = steps.first;
+        const int last = steps.last;
 
         const double top = yOfValue (1.0);
         const double bottom = yOfValue (-1.0);

@@ -24,12 +24,6 @@ namespace
         const float magnitude = std::min (0.04f, std::abs (delta));
         return delta < 0.0f ? -magnitude : (delta > 0.0f ? magnitude : 0.0f);
     }
-
-    template <typename T>
-    T clampTo (T value, T low, T high) noexcept
-    {
-        return std::max (low, std::min (value, high));
-    }
 }
 
 PianoRoll::PianoRoll (TempelloDocument& doc, const std::shared_ptr<Pattern>& patternIn,
@@ -181,7 +175,7 @@ void PianoRoll::autoScrollToDecentPlace()
 
     const double rowHeight = geometry.rowHeight;
     const double wanted = target * rowHeight + rowHeight / 2.0 - getHeight() / 2.0;
-    scrollY = (float) clampTo (wanted, 0.0, (double) geometry.maxScrollY());
+    scrollY = (float) clampWithin (wanted, 0.0, (double) geometry.maxScrollY());
     repaint();
 }
 
@@ -225,14 +219,14 @@ void PianoRoll::applyScrollAndZoom (const juce::MouseEvent& e, const juce::Mouse
 
         if (shift)
         {
-            document.pixelsPerSixteenth = clampTo (document.pixelsPerSixteenth * (1.0f + 5.0f * limitedA), 2.0f, 200.0f);
+            document.pixelsPerSixteenth = clampWithin (document.pixelsPerSixteenth * (1.0f + 5.0f * limitedA), 2.0f, 200.0f);
         }
         else
         {
-            document.pixelsPerSixteenth = clampTo (document.pixelsPerSixteenth * (1.0f + 5.0f * limitedB), 2.0f, 200.0f);
+            document.pixelsPerSixteenth = clampWithin (document.pixelsPerSixteenth * (1.0f + 5.0f * limitedB), 2.0f, 200.0f);
 
             if (vertical)
-                track->verticalZoom = (double) clampTo ((float) ((1.0f + 5.0f * limitedA) * track->verticalZoom),
+                track->verticalZoom = (double) clampWithin ((float) ((1.0f + 5.0f * limitedA) * track->verticalZoom),
                                                         0.25f, 2.0f);
         }
 
@@ -244,11 +238,11 @@ void PianoRoll::applyScrollAndZoom (const juce::MouseEvent& e, const juce::Mouse
         {
             const float beats = (float) (((double) anchorX + 0.5 - 20.0) / (double) beatWidthBefore);
             const float start = (float) ((double) (4.0f * document.pixelsPerSixteenth * beats) - 0.5 + 20.0 - x);
-            moveScrollBarTo (clampTo (start, 0.0f, after.maxScrollX()));
+            moveScrollBarTo (clampWithin (start, 0.0f, after.maxScrollX()));
         }
 
         if (vertical)
-            scrollY = clampTo (anchorY / rowHeightBefore * after.rowHeight - y, 0.0f, after.maxScrollY());
+            scrollY = clampWithin (anchorY / rowHeightBefore * after.rowHeight - y, 0.0f, after.maxScrollY());
 
         return;
     }
@@ -258,14 +252,14 @@ void PianoRoll::applyScrollAndZoom (const juce::MouseEvent& e, const juce::Mouse
 
     if (shift)
     {
-        newX = clampTo (document.scrollX - 100.0f * a, 0.0f, geometry.maxScrollX());
+        newX = clampWithin (document.scrollX - 100.0f * a, 0.0f, geometry.maxScrollX());
     }
     else
     {
-        newX = clampTo (document.scrollX - 100.0f * b, 0.0f, geometry.maxScrollX());
+        newX = clampWithin (document.scrollX - 100.0f * b, 0.0f, geometry.maxScrollX());
 
         if (vertical)
-            scrollY = clampTo (scrollY - 100.0f * a, 0.0f, geometry.maxScrollY());
+            scrollY = clampWithin (scrollY - 100.0f * a, 0.0f, geometry.maxScrollY());
     }
 
     if (horizontalScrollBar == nullptr)
@@ -344,7 +338,7 @@ void PianoRoll::timerCallback()
             const double sx = (double) (px - document.scrollX) - 0.5 + 20.0;
 
             if ((sx > getWidth() - 50 || sx < 0.0) && horizontalScrollBar != nullptr)
-                moveScrollBarTo (clampTo ((float) ((double) px - 0.5 + 20.0 - 50.0), 0.0f, geometry.maxScrollX()));
+                moveScrollBarTo (clampWithin ((float) ((double) px - 0.5 + 20.0 - 50.0), 0.0f, geometry.maxScrollX()));
         }
     }
 
@@ -357,10 +351,10 @@ void PianoRoll::timerCallback()
             return;
 
         const float scrollXBefore = document.scrollX;
-        scrollY = clampTo (scrollY + (float) dy, 0.0f, geometry.maxScrollY());
+        scrollY = clampWithin (scrollY + (float) dy, 0.0f, geometry.maxScrollY());
 
         if (horizontalScrollBar != nullptr)
-            moveScrollBarTo (clampTo (document.scrollX + (float) dx, 0.0f, geometry.maxScrollX()));
+            moveScrollBarTo (clampWithin (document.scrollX + (float) dx, 0.0f, geometry.maxScrollX()));
 
         dragCurrent = { (float) lastMousePosition.x + scrollXBefore - 20.0f, (float) lastMousePosition.y + scrollY };
         repaint();

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "editors/PianoRollEditing.h"
 #include "editors/PianoRollGeometry.h"
 #include "model/Track.h"
 #include "widgets/ConitguousButton.h"
@@ -52,7 +53,9 @@ public:
 // and its track (verticalZoom).
 //
 // This file and PianoRoll.cpp hold the view, its geometry, scrolling and timer;
-// PianoRollPaint.cpp paints it; the editing gestures live in their own files.
+// PianoRollPaint.cpp paints it; PianoRollMouse.cpp holds the mouse gestures,
+// PianoRollKeys.cpp the keys and PianoRollNoteMenu.cpp the note menu and the
+// commands that the keys and the menu share.
 class PianoRoll : public juce::Component,
                   public juce::Timer,
                   public TrackInfoUpdateListener
@@ -73,6 +76,42 @@ public:
     void timerCallback() override;
 
     void onTrackInforUpdate (int flags) override;
+
+    // ---- mouse editing ------------------------------------------------------
+    // Hover feedback and the gestures of the edit tool chosen on the pattern bar
+    // (TempelloDocument::editTool: 0 select, 1 pencil, 2 eraser). A gesture runs
+    // from button down to button up and leaves at most one undo step.
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    // The note drawn under a view point, as the gestures find it.
+    PianoRollEditing::NoteHit getValidNoteFromPoint (int x, int y) const;
+
+    // The right-click menu of the selected notes: built anew for every opening and
+    // shown at the mouse. Its items act after the menu has closed.
+    juce::PopupMenu createNoteMenu();
+    virtual void showContextMenuOnNote();
+
+    // The right-click menu of the key strip for the note of the clicked row.
+    virtual void showContextMenuOnKeyboardArea (int note);
+
+    // ---- keys ---------------------------------------------------------------
+    // The piano roll's shortcuts and the arrow keys. Every other key is left to the
+    // components above (undo, redo and the transport keys belong to the editor root).
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // ---- commands of the keys and the note menu ----------------------------
+    // Each acts on the selected notes of the track and records its own undo step.
+    void muteSwitchSelected();
+    void repeatSelected();
+    void combineSelected();
+    // The note menu's "Delete" records a step even when nothing was selected; the
+    // Delete key only when it removed a note.
+    void deleteSelected (bool recordOnlyWhenDeleted);
+    void setDivisionMethodOfSelected (bool divideNoteDuration);
 
     // Places the track's notes (or the centre note) in the middle of the view.
     void autoScrollToDecentPlace();
@@ -119,6 +158,29 @@ protected:
     virtual juce::int64 currentTimeMillis() const;
 
 private:
+    // An undo step of the track's content with its before snapshot taken.
+    std::unique_ptr<NonRecoverableTrackContnetChangeAction> beginTrackAction() const;
+    // Takes the after snapshot and pushes the step, unconditionally or only when the
+    // snapshots differ; a step that is not pushed is dropped.
+    void finishTrackAction (std::unique_ptr<NonRecoverableTrackContnetChangeAction> action, bool onlyWhenChanged);
+    // Runs a track operation that reports whether it changed anything as one undo
+    // step, recorded only when it did.
+    bool runRecorded (const std::function<bool()>& operation);
+    bool deleteSelectedCells();
+    void notifyNotesChanged();
+    juce::Point<float> contentPosition (juce::Point<int> viewPoint) const;
+    bool isStepView() const;
+    void audition (int note);
+    void setCursorForTool (bool onEndEdge);
+    void takeFocusAfterGesture();
+    void endGesture (const juce::MouseEvent& e);
+
+    void copySelectedToClipboard();
+    void cutSelected();
+    void pasteFromClipboard();
+    void selectAllNotes();
+    void moveSelectedByKey (int steps, int semitones, bool copy);
+
     void findHorizontalScrollBar();
     void moveScrollBarTo (float start);
     void paintNotes (juce::Graphics& g, const PianoRollGeometry& geometry, int firstStep, int lastStep,

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <vector>
 
 class Track;
@@ -54,3 +55,11 @@ struct PianoRollGeometry
     int rangeStart = 0;
     std::vector<int> usedNotes;     // ascending; the rows of the folded view
 };
+
+// A value held within [low, high]; low wins when the range is empty (a view
+// smaller than what it shows), where std::clamp would be undefined.
+template <typename T>
+constexpr T clampWithin (T value, T low, T high) noexcept
+{
+    return std::max (low, std::min (value, high));
+}

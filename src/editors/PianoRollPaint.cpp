@@ -4,6 +4,8 @@
 
 #include "editors/PianoRoll.h"
 
+#include "editors/GridGeometry.h"
+
 #include "model/TempelloDocument.h"
 #include "model/Tempello.h"
 
@@ -12,12 +14,6 @@
 
 namespace
 {
-    template <typename T>
-    T clampTo (T value, T low, T high) noexcept
-    {
-        return std::max (low, std::min (value, high));
-    }
-
     int clampIndex (float value, int high) noexcept
     {
         if (! (value > 0.0f))
@@ -57,7 +53,7 @@ namespace
 
 juce::Colour PianoRoll::getVelocityColour (float velocity)
 {
-    const float v = clampTo (velocity, 0.0f, 1.0f) * 4.0f;
+    const float v = clampWithin (velocity, 0.0f, 1.0f) * 4.0f;
     const int i = (int) v;
     const float f = v - (float) i;
     const juce::Colour low (velocityStops[i]);
@@ -98,10 +94,9 @@ void PianoRoll::paint (juce::Graphics& g)
 
     if (numSteps > 0)
     {
-        const auto clip = g.getClipBounds();
-        const int firstStep = clampIndex (std::floor (((float) clip.getX() - 50.0f + scrollX) / w), numSteps - 1);
-        const int lastStep = clampIndex (std::ceil (((float) clip.getX() + (float) clip.getWidth() + scrollX) / w),
-                                         numSteps - 1);
+        const auto steps = GridGeometry::visibleSteps (g.getClipBounds(), scrollX, w, numSteps - 1);
+        const int firstStep = steps.first;
+        const int lastStep = steps.last;
 
         const float yTop = (float) (numRows - 1 - topRow) * rowHeight - scrollY;
         const float yBottom = (float) (numRows - bottomRow) * rowHeight - scrollY;

@@ -25,8 +25,6 @@
 
 namespace
 {
-    constexpr double driftTolerance = 0.0001;
-
     // Standalone output: the messages of one device gather in one wrapper, in
     // the order they are emitted. Wrappers left in the vector by the previous
     // block are reused with their storage, so a caller that keeps its vector
@@ -94,68 +92,37 @@ void TempelloDocument::prepareToPlay (double newSampleRate, int newBlockSize)
 //==============================================================================
 void TempelloDocument::detachPendingEventsOfDepartedTracks() noexcept
 {
+    const auto departures = trackDepartures.load();
+
+    if (departures == departuresChecked)
+        return;
+
+    departuresChecked = departures;
+
     if (reservedEvents.empty())
         return;
 
     // Only addresses are compared here: a track that left the document may have
     // been freed already and must not be read.
-    liveTrackScratch.clear();
-    bool complete = true;
-
-    auto gather = [&] (const Pattern* pattern)
+    reservedEvents.detachTracksNotIn ([this] (auto&& visit)
     {
-        if (pattern == nullptr)
-            return;
-
-        for (const auto& track : pattern->tracks)
+        auto visitPattern = [&visit] (const Pattern* pattern)
         {
-            if (liveTrackScratch.size() == liveTrackScratch.capacity())
-            {
-                complete = false;
-                return;
-            }
+            if (pattern != nullptr)
+                for (const auto& track : pattern->tracks)
+                    visit (track.get());
+        };
 
-            liveTrackScratch.push_back (track.get());
-        }
-    };
-
-    for (const auto& pattern : patterns)
-        gather (pattern.get());
-
-    // Song entries name the document's patterns; an entry read from a file may
-    // still hold one the list does not.
-    if (song != nullptr)
-        for (const auto& entry : song->entries)
-            if (std::find (patterns.begin(), patterns.end(), entry.pattern) == patterns.end())
-                gather (entry.pattern.get());
-
-    std::sort (liveTrackScratch.begin(), liveTrackScratch.end());
-
-    auto isLive = [&] (const Track* track)
-    {
-        if (std::binary_search (liveTrackScratch.begin(), liveTrackScratch.end(), track))
-            return true;
-
-        if (complete)
-            return false;
-
-        // More tracks than the scratch list holds: look the rest up directly.
         for (const auto& pattern : patterns)
-            for (const auto& t : pattern->tracks)
-                if (t.get() == track)
-                    return true;
+            visitPattern (pattern.get());
 
+        // Song entries name the document's patterns; an entry read from a file may
+        // still hold one the list does not.
         if (song != nullptr)
             for (const auto& entry : song->entries)
-                if (entry.pattern != nullptr)
-                    for (const auto& t : entry.pattern->tracks)
-                        if (t.get() == track)
-                            return true;
-
-        return false;
-    };
-
-    reservedEvents.detachTracks ([&] (const Track* track) { return ! isLive (track); });
+                if (std::find (patterns.begin(), patterns.end(), entry.pattern) == patterns.end())
+                    visitPattern (entry.pattern.get());
+    });
 }
 
 void TempelloDocument::acknowledgeFlush (juce::uint16 requestWordAtBlockStart) noexcept
@@ -218,7 +185,7 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
                                                 pattern->schedulingContext.expectedPosition, loopLength);
             const auto* owner = pattern.get();
 
-            if (std::abs (diff) > driftTolerance)
+            if (std::abs (diff) > blockDriftTolerance)
             {
                 reservedEvents.retainIf ([&] (const ReservedEvent& event)
                 {
@@ -254,12 +221,17 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
             const auto callType = blockCallTypeFor (diff);
             const bool selected = pattern->uuid == selectedPatternUuid;
 
-            for (const auto& track : pattern->tracks)
+            // The tracks of the other patterns neither play nor record, so they are
+            // not visited: a document of many patterns costs what the selected one does.
+            if (selected)
             {
-                const auto trackLoop = track->subdiv > 0 ? (double) track->getNumSteps() / (double) track->subdiv : 0.0;
+                for (const auto& track : pattern->tracks)
+                {
+                    const auto trackLoop = track->subdiv > 0 ? (double) track->getNumSteps() / (double) track->subdiv : 0.0;
 
-                track->processBlock (callType, isOn, selected, selected, playing, rate, pos, tempo, 0.0, trackLoop,
-                                     isRecording, samples, input, flush, pattern->schedulingContext, reservedEvents);
+                    track->processBlock (callType, isOn, true, true, playing, rate, pos, tempo, 0.0, trackLoop,
+                                         isRecording, samples, input, flush, pattern->schedulingContext, reservedEvents);
+                }
             }
 
             advanceContext (pattern->schedulingContext, loopLength);
@@ -278,7 +250,7 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
                                                 song->schedulingContext.expectedPosition, loopLength);
             auto callType = BlockCallType::Jump;
 
-            if (std::abs (diff) > driftTolerance)
+            if (std::abs (diff) > blockDriftTolerance)
             {
                 reservedEvents.retainIf ([&] (const ReservedEvent& event)
                 {

@@ -3,25 +3,91 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 //==============================================================================
-RandomTable::RandomTable() noexcept
+namespace
 {
-    for (auto& v : values)
-        v.store (0.0f, std::memory_order_relaxed);
+    // The framework's generator: a 48-bit linear congruential one, state' = state * a + c.
+    constexpr uint64_t generatorMultiplier = 0x5deece66dull;
+    constexpr uint64_t generatorIncrement = 11;
+    constexpr uint64_t stateMask = 0xffffffffffffull;
+    constexpr int discardedDraws = 100;
+
+    // n steps of the generator at once: state_n = state * multiplier + increment.
+    struct Jump
+    {
+        uint64_t multiplier = 1;
+        uint64_t increment = 0;
+
+        uint64_t apply (uint64_t state) const noexcept { return (state * multiplier + increment) & stateMask; }
+
+        // This jump followed by one step more.
+        Jump oneMore() const noexcept
+        {
+            return { (multiplier * generatorMultiplier) & stateMask,
+                     (increment * generatorMultiplier + generatorIncrement) & stateMask };
+        }
+    };
+
+    // For each entry, the jump from the seeded state to the state its float is drawn
+    // from, and the jump to where the generator stands after the last entry. Made once
+    // and shared by every table.
+    struct JumpTable
+    {
+        JumpTable()
+        {
+            Jump jump;
+
+            for (int i = 0; i < discardedDraws; ++i)
+                jump = jump.oneMore();
+
+            for (auto& entry : entries)
+            {
+                jump = jump.oneMore();
+                entry = jump;
+            }
+
+            afterLastEntry = jump;
+        }
+
+        std::array<Jump, RandomTable::size> entries;
+        Jump afterLastEntry;
+    };
+
+    const JumpTable& jumpTable()
+    {
+        static const JumpTable table;
+        return table;
+    }
+
+    // The framework's nextFloat for a generator that has just stepped to this state.
+    float floatDrawnAt (uint64_t state) noexcept
+    {
+        const auto drawn = static_cast<uint32_t> (static_cast<int> ((int64_t) state >> 16));
+        const auto result = static_cast<float> (drawn) / (static_cast<float> (std::numeric_limits<uint32_t>::max()) + 1.0f);
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+    }
+}
+
+float RandomTable::operator[] (size_t index) const noexcept
+{
+    const auto state = seededState.load (std::memory_order_relaxed);
+
+    if (state == notGenerated)
+        return 0.0f;
+
+    return floatDrawnAt (jumpTable().entries[index & (size_t) (size - 1)].apply (state));
 }
 
 void RandomTable::regenerate (juce::Random& random, int seed) noexcept
 {
-    random.setSeed (seed);
+    // The framework keeps the seed as given and masks it to 48 bits at the first step.
+    const auto seeded = (uint64_t) (int64_t) seed & stateMask;
+    const auto& table = jumpTable();
 
-    // The first draws of a freshly seeded generator follow the seed closely; skipping
-    // them keeps neighbouring seeds from giving similar tables.
-    for (int i = 0; i < 100; ++i)
-        random.nextInt();
-
-    for (auto& v : values)
-        v.store (random.nextFloat(), std::memory_order_relaxed);
+    random.setSeed ((juce::int64) table.afterLastEntry.apply (seeded));
+    seededState.store (seeded, std::memory_order_relaxed);
 }
 
 //==============================================================================

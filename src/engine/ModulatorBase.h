@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -18,6 +19,7 @@ enum class ModulationType : int
 {
     Timing = 1,
     Velocity = 2,
+    Duration = 4,   // sent only by the cycle editor's duration row
     Generic = 7
 };
 
@@ -61,23 +63,31 @@ public:
 };
 
 /**
-    4096 pseudo-random floats in [0, 1) made from a seed. The entries are atomics so a
-    render on the real-time thread never races with a new seed being applied; reading one
-    costs a plain load.
+    4096 pseudo-random floats in [0, 1) made from a seed: entry i is the (i + 1)-th float
+    a framework generator draws after being seeded and discarding 100 integers. Entries
+    are computed when read, from the generator's state at the seed and a jump table that
+    every table shares, rather than stored: every track holds three of these, nearly all
+    with the same few kilobytes' worth of nothing it could not work out in a few
+    instructions. The real-time thread reads a table while a recording track renders, and
+    a new seed may arrive from an editor at that moment: the state is one atomic, so a
+    reader sees the whole previous table or the whole new one, never a mixture. Reading an
+    entry costs a multiplication and a division, and never blocks or allocates.
 */
 class RandomTable
 {
 public:
     static constexpr int size = 4096;
 
-    RandomTable() noexcept;
+    /** Every entry 0 until the first regenerate. */
+    RandomTable() noexcept = default;
 
     RandomTable (const RandomTable&) = delete;
     RandomTable& operator= (const RandomTable&) = delete;
 
-    float operator[] (size_t index) const noexcept   { return values[index].load (std::memory_order_relaxed); }
+    float operator[] (size_t index) const noexcept;
 
-    /** Reseeds the generator, discards 100 integers, then draws the 4096 entries in order. */
+    /** Reseeds the generator, discards 100 integers, then draws the 4096 entries in order;
+        the generator is left where those draws leave it. */
     void regenerate (juce::Random& random, int seed) noexcept;
 
     /** (step * 128 + seed + noteTerm) wrapped like a 32-bit int and reduced modulo 4096. */
@@ -90,7 +100,10 @@ public:
     }
 
 private:
-    std::array<std::atomic<float>, size> values;
+    // The generator's 48-bit state right after seeding; notGenerated before the first
+    // regenerate.
+    static constexpr uint64_t notGenerated = ~(uint64_t) 0;
+    std::atomic<uint64_t> seededState { notGenerated };
 };
 
 /** A note transformer owned by a track. */

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "engine/HostPositionFollower.h"
 #include "model/TempelloDocument.h"
 
 // The audio processor of the plug-in: one per instance that a host loads. It owns
@@ -71,8 +72,15 @@ public:
     static juce::String getBackupFileName (juce::Time time);
 
     // Makes room for one more backup: of the ".sng" files directly inside the
-    // folder, only the newest (keep - 1) by modification time stay.
+    // folder, only the newest (keep - 1) stay, by the time in their names (other
+    // files by their modification time).
     static void pruneBackups (const juce::File& backupFolder, int keep);
+
+    // Prunes the folder and writes one backup named after `now` (or, when a
+    // backup of that millisecond exists, the next free millisecond). Returns the
+    // file written, or an empty File.
+    static juce::File writeBackupFile (const juce::File& backupFolder, juce::Time now,
+                                       const juce::MemoryBlock& documentText);
 
     static constexpr int maximumBackups = 100;
 
@@ -108,21 +116,13 @@ private:
 
     // ---- audio thread only ---------------------------------------------------
     void followHost (double hostBpm, double hostPpq, juce::int64 hostSamples);
-    void addThruCopies (const juce::MidiBuffer& input);
+    void addThruCopies (const juce::MidiBuffer& input, int numSamples);
     void addAuditionNotes();
     void addNoteOn (int channel, int note, float velocity, int sampleOffset);
     void addNoteOff (int channel, int note, int sampleOffset);
 
     juce::MidiBuffer outputMidi;
-
-    // The last position a playing host gave, and the samples played since, so a
-    // block without position information (LV2 hosts send it only on changes)
-    // continues from there instead of being taken for a stop.
-    bool hostAnchorValid = false;
-    double hostAnchorPpq = 0.0;
-    double hostAnchorBpm = 60.0;
-    juce::int64 hostAnchorSamples = 0;
-    juce::int64 samplesSinceHostAnchor = 0;
+    HostPositionFollower hostPosition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempelloPluginAudioProcessor)
 };

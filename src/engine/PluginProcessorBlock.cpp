@@ -80,45 +80,13 @@ void TempelloPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     const auto sampleRate = document.sampleRate;
 
     // ---- the host's position ----------------------------------------------
-    bool hostPlaying = false;
-    double hostBpm = 60.0;
-    double hostPpq = 0.0;
-    juce::int64 hostSamples = 0;
-    bool hostGavePosition = false;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> hostInfo;
 
     if (auto* hostHead = getPlayHead())
-    {
-        if (const auto position = hostHead->getPosition())
-        {
-            hostGavePosition = true;
-            hostPlaying = position->getIsPlaying();
-            hostBpm = position->getBpm().orFallback (60.0);
-            hostPpq = position->getPpqPosition().orFallback (0.0);
-            hostSamples = position->getTimeInSamples().orFallback ((juce::int64) 0);
-        }
-    }
+        hostInfo = hostHead->getPosition();
 
-    if (! hostGavePosition && hostAnchorValid && document.transportState.load() == 2)
-    {
-        // Still following: continue from the last position the host gave.
-        hostPlaying = true;
-        hostBpm = hostAnchorBpm;
-        hostPpq = hostAnchorPpq + hostAnchorBpm / 60.0 * (double) samplesSinceHostAnchor / sampleRate;
-        hostSamples = hostAnchorSamples + samplesSinceHostAnchor;
-        samplesSinceHostAnchor += numSamples;
-    }
-    else if (hostGavePosition && hostPlaying)
-    {
-        hostAnchorValid = true;
-        hostAnchorBpm = hostBpm;
-        hostAnchorPpq = hostPpq;
-        hostAnchorSamples = hostSamples;
-        samplesSinceHostAnchor = numSamples;
-    }
-    else
-    {
-        hostAnchorValid = false;
-    }
+    const auto host = hostPosition.follow (hostInfo, document.transportState.load() == 2, sampleRate, numSamples);
+    const bool hostPlaying = host.playing;
 
     // ---- transport, before any lock ---------------------------------------
     bool ownClock = false;
@@ -126,7 +94,7 @@ void TempelloPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
 
     if (hostPlaying)
     {
-        followHost (hostBpm, hostPpq, hostSamples);
+        followHost (host.bpm, host.ppq, host.samples);
     }
     else if (stateBefore == 2)
     {
@@ -178,7 +146,7 @@ void TempelloPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
 
         outputMidi.clear();
 
-        addThruCopies (midi);
+        addThruCopies (midi, numSamples);
 
         auto purge = [this] (const ReservedEvent& event, int)
         {
@@ -233,7 +201,7 @@ void TempelloPluginAudioProcessor::followHost (double hostBpm, double hostPpq, j
     document.triggerAsyncUpdate();
 }
 
-void TempelloPluginAudioProcessor::addThruCopies (const juce::MidiBuffer& input)
+void TempelloPluginAudioProcessor::addThruCopies (const juce::MidiBuffer& input, int numSamples)
 {
     if (input.isEmpty() || document.selectedPattern == nullptr)
         return;
@@ -261,6 +229,10 @@ void TempelloPluginAudioProcessor::addThruCopies (const juce::MidiBuffer& input)
         if (size <= 0)
             continue;
 
+        // A host event stamped outside the block still leaves inside it: the
+        // host takes nothing back at or beyond the block's length.
+        const auto samplePosition = juce::jlimit (0, numSamples - 1, metadata.samplePosition);
+
         for (int channel = 1; channel <= 16; ++channel)
         {
             if (! thruChannels[channel])
@@ -271,11 +243,11 @@ void TempelloPluginAudioProcessor::addThruCopies (const juce::MidiBuffer& input)
                 juce::uint8 copy[3] = {};
                 std::copy (data, data + size, copy);
                 copy[0] = (juce::uint8) ((data[0] & 0xf0) + (channel - 1));
-                outputMidi.addEvent (copy, size, metadata.samplePosition);
+                outputMidi.addEvent (copy, size, samplePosition);
             }
             else
             {
-                outputMidi.addEvent (data, size, metadata.samplePosition);
+                outputMidi.addEvent (data, size, samplePosition);
             }
         }
     }

@@ -10,11 +10,13 @@
 #include "engine/PluginProcessor.h"
 
 #include "model/DocumentFileFormat.h"
+#include "model/FileReplacement.h"
 #include "model/UserFolders.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -55,6 +57,36 @@ namespace
         const auto time = file.getLastModificationTime();
         return time.toMilliseconds() > 0 ? time.toMilliseconds() : 0;
     }
+
+    // The moment a backup's name holds (compact ISO 8601 with milliseconds and
+    // the offset, as getBackupFileName writes it), or -1 for a name of another form.
+    juce::int64 timeInBackupName (const juce::String& fileName)
+    {
+        if (! fileName.endsWith (APP_EXTENSION))
+            return -1;
+
+        const auto stamp = fileName.dropLastCharacters (APP_EXTENSION.length());
+        const auto isDigitAt = [&stamp] (int i) { return juce::CharacterFunctions::isDigit (stamp[i]); };
+
+        // yyyymmddThhmmss.mmm, then Z or +hhmm / -hhmm
+        for (int i : { 0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 16, 17, 18 })
+            if (! isDigitAt (i))
+                return -1;
+
+        if (stamp[8] != 'T' || stamp[15] != '.')
+            return -1;
+
+        const auto zone = stamp.substring (19);
+        const bool validZone = zone == "Z"
+                               || (zone.length() == 5 && (zone[0] == '+' || zone[0] == '-')
+                                   && zone.substring (1).containsOnly ("0123456789"));
+
+        return validZone ? juce::Time::fromISO8601 (stamp).toMilliseconds() : -1;
+    }
+
+    // Backups of every instance in this process go through here one at a time, so
+    // two of them never take the same name.
+    std::mutex backupMutex;
 }
 
 //==============================================================================
@@ -135,11 +167,17 @@ void TempelloPluginAudioProcessor::pruneBackups (const juce::File& backupFolder,
 {
     auto backups = backupFolder.findChildFiles (juce::File::findFiles, false, "*" + APP_EXTENSION);
 
+    // The time in a backup's name, to the millisecond: file times read in whole
+    // seconds here, and a host may save several times a second. Files named
+    // otherwise count by their modification time.
     std::vector<std::pair<juce::int64, juce::File>> byAge;
     byAge.reserve ((size_t) backups.size());
 
     for (const auto& file : backups)
-        byAge.emplace_back (modificationTimeMs (file), file);
+    {
+        const auto named = timeInBackupName (file.getFileName());
+        byAge.emplace_back (named >= 0 ? named : modificationTimeMs (file), file);
+    }
 
     std::stable_sort (byAge.begin(), byAge.end(),
                       [] (const auto& a, const auto& b) { return a.first > b.first; });
@@ -148,6 +186,29 @@ void TempelloPluginAudioProcessor::pruneBackups (const juce::File& backupFolder,
 
     for (size_t i = survivors; i < byAge.size(); ++i)
         byAge[i].second.deleteFile();
+}
+
+juce::File TempelloPluginAudioProcessor::writeBackupFile (const juce::File& backupFolder, juce::Time now,
+                                                          const juce::MemoryBlock& documentText)
+{
+    const std::lock_guard<std::mutex> lock (backupMutex);
+
+    pruneBackups (backupFolder, maximumBackups);
+
+    // Two backups within one millisecond: the later one is named a millisecond
+    // on, so neither replaces the other and the names keep their order.
+    auto file = backupFolder.getChildFile (getBackupFileName (now));
+
+    for (int step = 1; file.exists() && step < 1000; ++step)
+        file = backupFolder.getChildFile (getBackupFileName (now + juce::RelativeTime::milliseconds (step)));
+
+    const bool written = ! file.exists()
+                         && filereplacement::replaceFile (file, [&documentText] (juce::OutputStream& out)
+                            {
+                                return out.write (documentText.getData(), documentText.getSize());
+                            });
+
+    return written ? file : juce::File();
 }
 
 // Host's thread: every failure here is silent, and the state block has already
@@ -164,14 +225,9 @@ void TempelloPluginAudioProcessor::writeBackup (const juce::MemoryBlock& documen
     if (! backups.exists())
         backups.createDirectory();
 
-    pruneBackups (backups, maximumBackups);
-
     // The backup is the document text the state block carries: the same bytes a
     // save of the document writes, taken from the same moment.
-    const auto file = backups.getChildFile (getBackupFileName (juce::Time::getCurrentTime()));
-
-    if (! file.replaceWithData (documentText.getData(), documentText.getSize()))
-        file.deleteFile();
+    writeBackupFile (backups, juce::Time::getCurrentTime(), documentText);
 }
 
 //==============================================================================

@@ -23,6 +23,8 @@ void ReservedEventList::setCapacity (size_t newCapacity)
 {
     maximumSize = std::max<size_t> (newCapacity, 2);
     events.reserve (maximumSize);
+    pendingTracks.reserve (maximumSize);
+    stillInDocument.reserve (maximumSize);
 
     if (events.size() > maximumSize)
         events.resize (maximumSize);
@@ -131,15 +133,13 @@ double foldedDifference (double loopPosition, double expected, double length) no
 
 BlockCallType blockCallTypeFor (double diff) noexcept
 {
-    constexpr double tolerance = 0.0001;
-
     if (diff == 0.0)
         return BlockCallType::Exact;
 
-    if (diff > 0.0 && diff <= tolerance)
+    if (diff > 0.0 && diff <= blockDriftTolerance)
         return BlockCallType::Ahead;
 
-    if (diff < 0.0 && diff >= -tolerance)
+    if (diff < 0.0 && diff >= -blockDriftTolerance)
         return BlockCallType::Behind;
 
     return BlockCallType::Jump;
@@ -157,21 +157,21 @@ juce::uint8 velocityToByte (float velocity) noexcept
     return (juce::uint8) juce::jlimit (0.0, 127.0, rounded);
 }
 
-static int limitChannel (int channel) noexcept
+static int channelInRange (int channel) noexcept
 {
     return juce::jlimit (1, 16, channel);
 }
 
 juce::MidiMessage makeNoteOnMessage (int channel, int note, float velocity) noexcept
 {
-    return juce::MidiMessage ((int) (0x90 + (limitChannel (channel) - 1)),
+    return juce::MidiMessage ((int) (0x90 + (channelInRange (channel) - 1)),
                               note & 0x7f,
                               (int) velocityToByte (velocity));
 }
 
 juce::MidiMessage makeNoteOffMessage (int channel, int note) noexcept
 {
-    return juce::MidiMessage ((int) (0x80 + (limitChannel (channel) - 1)), note & 0x7f, 0);
+    return juce::MidiMessage ((int) (0x80 + (channelInRange (channel) - 1)), note & 0x7f, 0);
 }
 
 juce::MidiMessage makeNoteMessage (const ReservedEvent& event) noexcept

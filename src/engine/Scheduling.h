@@ -7,6 +7,7 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <type_traits>
@@ -50,11 +51,19 @@ struct SchedulingContext
     mutable FoldedWindow foldedWindow;
 };
 
+// How far a block may start from where the previous one ended and still
+// continue it: such a difference is drift, corrected without ending any note;
+// only a larger one is a relocation. Hosts round the musical position they
+// report (to a tick of 1/960 or 1/1920 beat), so two consecutive blocks can
+// each be off by half a tick the opposite way: a whole tick at 960 per beat,
+// with room to spare.
+constexpr double blockDriftTolerance = 1.0 / 480.0;
+
 // How a block continues the previous one for a pattern or the song.
 enum class BlockCallType
 {
     Exact = 0,
-    Ahead = 1,      // the previous block stopped a hair (at most 0.0001 beat) short
+    Ahead = 1,      // the previous block stopped a hair (at most the drift tolerance) short
     Behind = 2,     // the previous block already went a hair past this block's start
     Jump = 3
 };
@@ -124,19 +133,52 @@ public:
     // order whenever this runs, and it needs no scratch memory.
     void sort (double bpm, double sampleRate) noexcept;
 
-    // Events whose track is one of these are detached from it (see
-    // TempelloDocument::detachPendingEventsOfDepartedTracks).
-    template <typename Predicate>
-    void detachTracks (Predicate&& isDeparted)
+    // Detaches every event whose track the walk does not name (see
+    // TempelloDocument::detachPendingEventsOfDepartedTracks). walk (visit) calls
+    // visit (track) for each track still in the document. The events' own tracks
+    // are gathered and sorted in storage reserved with the list, so a walk costs
+    // a lookup among those few per track visited, however many there are.
+    template <typename Walk>
+    void detachTracksNotIn (Walk&& walk)
     {
+        pendingTracks.clear();
+
+        for (const auto& e : events)
+            if (e.track != nullptr)
+                pendingTracks.push_back (e.track);
+
+        if (pendingTracks.empty())
+            return;
+
+        std::sort (pendingTracks.begin(), pendingTracks.end());
+        pendingTracks.erase (std::unique (pendingTracks.begin(), pendingTracks.end()), pendingTracks.end());
+        stillInDocument.assign (pendingTracks.size(), 0);
+
+        auto indexOf = [this] (const Track* track)
+        {
+            return (size_t) (std::lower_bound (pendingTracks.begin(), pendingTracks.end(), track) - pendingTracks.begin());
+        };
+
+        walk ([&] (const Track* track)
+        {
+            const auto index = indexOf (track);
+
+            if (index < pendingTracks.size() && pendingTracks[index] == track)
+                stillInDocument[index] = 1;
+        });
+
         for (auto& e : events)
-            if (e.track != nullptr && isDeparted (e.track))
+            if (e.track != nullptr && stillInDocument[indexOf (e.track)] == 0)
                 e.track = nullptr;
     }
 
 private:
     Storage events;
     size_t maximumSize = defaultCapacity;
+
+    // Scratch of detachTracksNotIn, as large as the list can be.
+    std::vector<const Track*> pendingTracks;
+    std::vector<char> stillInDocument;
 };
 
 //==============================================================================

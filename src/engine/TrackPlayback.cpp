@@ -298,7 +298,10 @@ void Track::processBlock (BlockCallType callType, bool on, bool scheduled, bool 
                           const SchedulingContext& context, ReservedEventList& reservedEvents)
 {
     // ---- recording (also while a flush request stands) ----------------------
-    if (on && playing && recordTarget && recording && rec == 1 && ! input.isEmpty() && sampleRate > 0.0)
+    auto* recordingState = rec.state();
+
+    if (on && playing && recordTarget && recording && rec == 1 && recordingState != nullptr
+        && ! input.isEmpty() && sampleRate > 0.0)
     {
         // The standalone places an incoming message one block after its arrival
         // and sends a block's output 200 ms after the block's start; the note is
@@ -323,7 +326,7 @@ void Track::processBlock (BlockCallType callType, bool on, bool scheduled, bool 
             const auto note = (int) (metadata.data[1] & 0x7f);
             const auto velocityByte = (int) (metadata.data[2] & 0x7f);
             const auto t = (double) metadata.samplePosition / sampleRate * bpm / 60.0 - latency;
-            auto& pending = recordingNotes[(size_t) note];
+            auto& pending = recordingState->held[(size_t) note];
 
             if (status >= 0x90 && velocityByte > 0)
             {
@@ -348,7 +351,7 @@ void Track::processBlock (BlockCallType callType, bool on, bool scheduled, bool 
                                                             (double) std::numeric_limits<int>::max(),
                                                             lengthTicks);
 
-                if (finishedRecordings.push (finished))
+                if (recordingState->finished.push (finished))
                     recordedAny = true;
             }
 
@@ -444,8 +447,9 @@ int Track::commitRecordedNotes()
 {
     int written = 0;
     RecordedNote finished;
+    auto* recordingState = rec.state();
 
-    while (finishedRecordings.pop (finished))
+    while (recordingState != nullptr && recordingState->finished.pop (finished))
     {
         // The track may have become shorter since the note was recorded.
         if (finished.step < 0 || finished.step >= getNumSteps() || finished.note < 0 || finished.note >= numNoteNumbers)
@@ -487,7 +491,9 @@ void Track::monitorOut (const std::vector<int>& notes)
     MonitorEntry entry;
     entry.count = (int) std::min<size_t> (notes.size(), 128);
     entry.velocity = auditionVelocity;
-    std::copy_n (notes.begin(), entry.count, entry.notes);
+    // The bits a MIDI message keeps of a note number.
+    std::transform (notes.begin(), notes.begin() + entry.count, entry.notes,
+                    [] (int note) { return (std::uint8_t) (note & 0x7f); });
 
     if (document.isPluginMode())
     {

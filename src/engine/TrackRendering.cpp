@@ -127,10 +127,8 @@ void Track::setMetaInfo (int step, ModulatorMetaInfo& metaInfo)
 {
     metaInfo.unmutedNotes.clear();
 
-    const auto& cells = grid[(size_t) step];
-
     for (auto n : stepNoteSets[(size_t) step])
-        if (! cells[(size_t) n].core.muted)
+        if (const auto* cell = grid.find ((size_t) step, n); cell != nullptr && ! cell->core.muted)
             metaInfo.unmutedNotes.insert (metaInfo.unmutedNotes.end(), n);
 }
 
@@ -159,14 +157,15 @@ void Track::applyAllModulation (bool rebuild)
                 continue;
 
             setMetaInfo (s, metaInfo);
-            auto& cells = grid[(size_t) s];
 
             for (auto n : notes)
             {
-                auto& cell = cells[(size_t) n];
+                auto* found = grid.find ((size_t) s, n);
 
-                if (cell.core.muted)
+                if (found == nullptr || found->core.muted)
                     continue;
+
+                auto& cell = *found;
 
                 const auto r = runChainOnNote (chain, s, subdiv, numSteps, n, cell.core, metaInfo);
                 cell.modVelocity = r.velocity;

@@ -10,8 +10,10 @@
 #include <algorithm>
 
 PatternViewComponent::PatternViewComponent (TempelloDocument& doc)
-    : document (doc)
+    : document (doc),
+      insertIndicator (std::make_unique<InsertIndicator>())
 {
+    addChildComponent (*insertIndicator);
     setSize (juce::jmax (0, (int) document.mainWindowWidth), 0);
     document.addListener (this);
     triggerAsyncUpdate();
@@ -21,6 +23,7 @@ PatternViewComponent::~PatternViewComponent()
 {
     document.removeListener (this);
     trackPanels.clear();
+    insertIndicator.reset();
     cancelPendingUpdate();
 }
 

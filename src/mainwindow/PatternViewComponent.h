@@ -9,6 +9,17 @@
 class TempelloDocument;
 class TrackPanel;
 
+// The marker a track drag shows on the panel edge where the dragged tracks would go.
+class InsertIndicator : public juce::Component
+{
+public:
+    InsertIndicator()                               { setOpaque (true); }
+
+    void paint (juce::Graphics& g) override         { g.fillAll (juce::Colours::lightblue); }
+
+    static constexpr int thickness = 6;
+};
+
 // The viewed component of the editor root's track viewport: one TrackPanel per
 // track of the selected pattern, top to bottom in the pattern's order.
 class PatternViewComponent : public juce::Component,
@@ -28,6 +39,7 @@ public:
     void resized() override;
 
     const std::vector<std::unique_ptr<TrackPanel>>& getTrackPanels() const noexcept { return trackPanels; }
+    InsertIndicator& getInsertIndicator() noexcept  { return *insertIndicator; }
 
     // TrackReplaced, TrackListChanged, FileNameChanged, ZoomChanged,
     // PatternSelectionChanged and PatternPropertiesChanged.
@@ -36,6 +48,7 @@ public:
     TempelloDocument& document;
 
 private:
+    std::unique_ptr<InsertIndicator> insertIndicator;
     std::vector<std::unique_ptr<TrackPanel>> trackPanels;
     const juce::Component::SafePointer<PatternViewComponent> messageThreadSelf { this };
 

@@ -50,7 +50,7 @@ void GeneralSetting::resized()
 }
 
 //==============================================================================
-MidiSettingView::MidiDeviceListBox::MidiDeviceListBox (DeviceManager& manager)
+MidiSettingView::MidiDeviceListBox::MidiDeviceListBox (MidiDeviceRegistry& manager)
     : juce::ListBox ("Midi Input Selector", nullptr),
       deviceManager (manager)
 {
@@ -72,13 +72,13 @@ MidiSettingView::MidiDeviceListBox::~MidiDeviceListBox()
 
 int MidiSettingView::MidiDeviceListBox::getNumRows()
 {
-    return (int) deviceManager.midiInputs.size();
+    return deviceManager.midiInputs.size();
 }
 
 void MidiSettingView::MidiDeviceListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height,
                                                            bool rowIsSelected)
 {
-    if (! juce::isPositiveAndBelow (row, (int) deviceManager.midiInputs.size()))
+    if (! juce::isPositiveAndBelow (row, deviceManager.midiInputs.size()))
         return;
 
     if (rowIsSelected)
@@ -86,14 +86,14 @@ void MidiSettingView::MidiDeviceListBox::paintListBoxItem (int row, juce::Graphi
 
     g.setColour (findColour (juce::ListBox::textColourId, true));
     g.setFont ((float) height * 0.6f);
-    g.drawText (deviceManager.midiInputs[(size_t) row]->deviceInfo.name, 6, 0, width - 12, height,
+    g.drawText (deviceManager.midiInputs.getUnchecked (row)->deviceInfo.name, 6, 0, width - 12, height,
                 juce::Justification::centredLeft, true);
 }
 
 bool MidiSettingView::MidiDeviceListBox::isEnabledInput (int row) const
 {
-    const auto& entry = *deviceManager.midiInputs[(size_t) row];
-    return entry.inDevice != nullptr || deviceManager.enabledInputIds.count (entry.deviceInfo.identifier) > 0;
+    const auto& entry = *deviceManager.midiInputs.getUnchecked (row);
+    return entry.inDevice != nullptr || deviceManager.enabledInputIdentifiers.count (entry.deviceInfo.identifier) > 0;
 }
 
 void MidiSettingView::MidiDeviceListBox::showEnabledInputs()
@@ -102,7 +102,7 @@ void MidiSettingView::MidiDeviceListBox::showEnabledInputs()
     const juce::ScopedValueSetter<bool> guard (showingState, true);
 
     juce::SparseSet<int> rows;
-    for (int row = 0; row < (int) deviceManager.midiInputs.size(); ++row)
+    for (int row = 0; row < deviceManager.midiInputs.size(); ++row)
         if (isEnabledInput (row))
             rows.addRange ({ row, row + 1 });
 
@@ -121,25 +121,14 @@ void MidiSettingView::MidiDeviceListBox::selectedRowsChanged (int)
     if (showingState)
         return;
 
-    for (int row = 0; row < (int) deviceManager.midiInputs.size(); ++row)
+    for (int row = 0; row < deviceManager.midiInputs.size(); ++row)
     {
         const bool wanted = isRowSelected (row);
-        auto& entry = *deviceManager.midiInputs[(size_t) row];
 
-        if (wanted && entry.inDevice == nullptr)
-        {
+        if (wanted && deviceManager.midiInputs.getUnchecked (row)->inDevice == nullptr)
             deviceManager.openDevice (true, row);
-        }
         else if (! wanted && isEnabledInput (row))
-        {
-            if (entry.inDevice != nullptr)
-            {
-                entry.inDevice->stop();
-                entry.inDevice.reset();
-            }
-
-            deviceManager.enabledInputIds.erase (entry.deviceInfo.identifier);
-        }
+            deviceManager.closeDevice (true, row, true);
     }
 
     // An input that did not open shows as not selected.
@@ -147,7 +136,7 @@ void MidiSettingView::MidiDeviceListBox::selectedRowsChanged (int)
 }
 
 //==============================================================================
-MidiSettingView::MidiSettingView (DeviceManager& manager)
+MidiSettingView::MidiSettingView (MidiDeviceRegistry& manager)
     : inputList (manager)
 {
     inputLabel.setFont (juce::Font (15.0f));

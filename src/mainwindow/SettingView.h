@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 #include <memory>
 
-#include "standalone/DeviceManager.h"
+#include "engine/MidiDevices.h"
 #include "widgets/NumberEditors.h"
 
 class TempelloDocument;
@@ -39,10 +39,10 @@ public:
     // toggles it and opens or closes that input at once.
     class MidiDeviceListBox : public juce::ListBox,
                               private juce::ListBoxModel,
-                              public DeviceManager::InputDeviceUpdateListener
+                              public MidiDeviceRegistry::InputDeviceUpdateListener
     {
     public:
-        explicit MidiDeviceListBox (DeviceManager& deviceManager);
+        explicit MidiDeviceListBox (MidiDeviceRegistry& deviceManager);
         ~MidiDeviceListBox() override;
 
         // The device manager's input list changed: show it again.
@@ -57,13 +57,13 @@ public:
         bool isEnabledInput (int row) const;
         void showEnabledInputs();
 
-        DeviceManager& deviceManager;
+        MidiDeviceRegistry& deviceManager;
         bool showingState = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDeviceListBox)
     };
 
-    explicit MidiSettingView (DeviceManager& deviceManager);
+    explicit MidiSettingView (MidiDeviceRegistry& deviceManager);
     ~MidiSettingView() override;
 
     void resized() override;

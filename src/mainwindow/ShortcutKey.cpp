@@ -1,12 +1,43 @@
 #include "mainwindow/ShortcutKey.h"
 
+namespace
+{
+    constexpr bool none = false;
+    constexpr bool held = true;
+
+    int normaliseKeyCode (int keyCode) noexcept
+    {
+        return (keyCode >= 'a' && keyCode <= 'z') ? keyCode - ('a' - 'A') : keyCode;
+    }
+}
+
 ShortcueKeyManager::ShortcueKeyManager()
 {
-    add (mainComponent, juce::KeyPress::spaceKey, false, false, false, playStop);
-    add (mainComponent, 'V', false, true, false, paste);
-    add (mainComponent, 'Z', false, true, false, undo);
-    add (mainComponent, 'Z', true, true, false, redo);
+    //   context        key                          shift  command alt   action
+    add (mainComponent, juce::KeyPress::spaceKey,    none,  none,   none, playStop);
+    add (mainComponent, 'V',                         none,  held,   none, paste);
+    add (mainComponent, 'Z',                         none,  held,   none, undo);
+    add (mainComponent, 'Z',                         held,  held,   none, redo);
+
+    add (trackPanel,    'A',                         none,  none,   none, toggleDetailView);
+    add (trackPanel,    'A',                         none,  held,   none, selectAll);
+
+    add (pianoRoll,     'A',                         none,  held,   none, selectAll);
+    add (pianoRoll,     'C',                         none,  held,   none, copy);
+    add (pianoRoll,     'X',                         none,  held,   none, cut);
+    add (pianoRoll,     'V',                         none,  held,   none, paste);
+    add (pianoRoll,     'D',                         none,  held,   none, repeat);
+    add (pianoRoll,     'M',                         none,  held,   none, muteSwitch);
+    add (pianoRoll,     'G',                         none,  held,   none, combine);
+    add (pianoRoll,     juce::KeyPress::deleteKey,   none,  none,   none, deleteSelected);
+    add (pianoRoll,     juce::KeyPress::backspaceKey, none, none,   none, deleteSelected);
+
+    add (songView,      'D',                         none,  held,   none, repeat);
+    add (songView,      juce::KeyPress::deleteKey,   none,  none,   none, deleteSelected);
+    add (songView,      juce::KeyPress::backspaceKey, none, none,   none, deleteSelected);
 }
+
+ShortcueKeyManager::~ShortcueKeyManager() = default;
 
 ShortcueKeyManager& ShortcueKeyManager::getInstance()
 {
@@ -16,23 +47,42 @@ ShortcueKeyManager& ShortcueKeyManager::getInstance()
 
 juce::int64 ShortcueKeyManager::makeKey (int context, int keyCode, bool shift, bool command, bool alt)
 {
-    if (keyCode >= 'a' && keyCode <= 'z')
-        keyCode -= 'a' - 'A';
-
     const auto low = (juce::int64) ((context << 3) | (alt ? 4 : 0) | (command ? 2 : 0) | (shift ? 1 : 0));
-    return (((juce::int64) keyCode << 9) | low) ^ 0x1FF;
+    return (((juce::int64) normaliseKeyCode (keyCode) << 9) | low) ^ 0x1FF;
+}
+
+juce::int64 ShortcueKeyManager::makeKey (int context, const juce::KeyPress& press)
+{
+    const auto mods = press.getModifiers();
+    return makeKey (context, press.getKeyCode(), mods.isShiftDown(), mods.isCommandDown(), mods.isAltDown());
 }
 
 void ShortcueKeyManager::add (int context, int keyCode, bool shift, bool command, bool alt, int action)
 {
-    entries[makeKey (context, keyCode, shift, command, alt)] = { context, keyCode, shift, command, alt, action };
+    const auto key = makeKey (context, keyCode, shift, command, alt);
+    jassert (entries.count (key) == 0);
+    entries[key] = { context, normaliseKeyCode (keyCode), shift, command, alt, action };
 }
 
 int ShortcueKeyManager::findAction (int context, const juce::KeyPress& press) const
 {
-    const auto mods = press.getModifiers();
-    const auto found = entries.find (makeKey (context, press.getKeyCode(), mods.isShiftDown(),
-                                              mods.isCommandDown(), mods.isAltDown()));
+    const auto found = entries.find (makeKey (context, press));
+    return found != entries.end() ? found->second.action : noAction;
+}
 
-    return found != entries.end() ? found->second.action : -1;
+juce::String ShortcueKeyManager::getShortcutKeyString (int context, int action) const
+{
+    for (const auto& [key, entry] : entries)
+    {
+        if (entry.context != context || entry.action != action)
+            continue;
+
+        const auto flags = (entry.shift ? juce::ModifierKeys::shiftModifier : 0)
+                         | (entry.alt ? juce::ModifierKeys::altModifier : 0)
+                         | (entry.command ? juce::ModifierKeys::commandModifier : 0);
+
+        return juce::KeyPress (entry.keyCode, juce::ModifierKeys (flags), 0).getTextDescriptionWithIcons();
+    }
+
+    return {};
 }

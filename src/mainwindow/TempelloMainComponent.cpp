@@ -13,8 +13,10 @@
 #include "mainwindow/MessageThreadNotification.h"
 #include "mainwindow/PatternViewComponent.h"
 #include "mainwindow/ShortcutKey.h"
+#include "mainwindow/PatternUpperBar.h"
 #include "mainwindow/UpperBar.h"
 #include "model/Action.h"
+#include "model/NoteClipboard.h"
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
@@ -25,7 +27,8 @@
 #include <cmath>
 
 const char* const TempelloMainComponent::productName = "Pulsewright";
-const char* const TempelloMainComponent::productVersion = "1.6.1";
+// The build's version, which the app and the plug-in report as well.
+const char* const TempelloMainComponent::productVersion = PULSEWRIGHT_VERSION_STRING;
 
 namespace
 {
@@ -306,10 +309,6 @@ void TempelloMainComponent::pasteIntoSelectedTracks()
     if (clipboard.empty())
         return;
 
-    int minStep = 100000;
-    for (const auto& entry : clipboard)
-        minStep = juce::jmin (minStep, (int) entry.step);
-
     auto group = std::make_unique<ActionGroup>();
     const auto pattern = document.selectedPattern;
     const auto position = document.displayPpq.load();
@@ -318,23 +317,14 @@ void TempelloMainComponent::pasteIntoSelectedTracks()
     {
         for (const auto& track : pattern->tracks)
         {
-            const auto numSteps = (juce::int64) track->getNumSteps();
-
             // A track of no steps (a file may hold one) has no place for the notes.
-            if (! track->selected || numSteps <= 0)
+            if (! track->selected || track->getNumSteps() <= 0)
                 continue;
 
             auto action = std::make_unique<NonRecoverableTrackContnetChangeAction> (document, pattern->uuid);
             action->registerPreAction (track.get());
 
-            const auto anchor = (juce::int64) std::llround ((double) track->subdiv * position);
-            const auto offset = ((anchor % numSteps) + numSteps) % numSteps - minStep;
-
-            for (const auto& entry : clipboard)
-            {
-                const auto step = (((entry.step + offset) % numSteps) + numSteps) % numSteps;
-                track->setNote ((int) step, entry.noteNumber, entry.note, false);
-            }
+            NoteClipboard::paste (*track, clipboard, position);
 
             action->registerPostAction (track.get());
             group->add (action.release());

@@ -3,35 +3,22 @@
 #include <JuceHeader.h>
 #include <memory>
 
-#include "widgets/ConitguousButton.h"
+#include "mainwindow/MidiDnDComponent.h"
+#include "mainwindow/UpperBarButtons.h"
+#include "model/DocumentInterfaces.h"
+#include "widgets/ContiguousRadioButton.h"
+#include "widgets/NumberEditors.h"
+#include "widgets/SVGButton.h"
 
 class TempelloDocument;
 
-// The transport control of the upper bar: "Stop", "Play" and "Rec", one lit.
-class PlayControlButtons : public ConitguousButton
-{
-public:
-    PlayControlButtons();
-    ~PlayControlButtons() override;
-
-    juce::String getTooltipString (int col, int row) override;
-    void drawSubButton (int state, bool isEnabled, bool isHovered, bool isPressed,
-                        int col, int row, juce::Graphics& g,
-                        const juce::Path& cellShape,
-                        const juce::Rectangle<float>& cellBounds) override;
-
-    enum Cell
-    {
-        stopCell = 0,
-        playCell = 1,
-        recCell = 2
-    };
-
-    float iconMargin = 0.0f;
-};
-
-// The second bar of the editor, under the common bar: the document-level controls.
-class UpperBar : public juce::Component
+// The second bar of the editor, under the common bar: new document, file name,
+// MIDI import, memo, transport, tempo, the pattern/song switch, the MIDI
+// drag-out handle, the bypass of all modulation and the position nudges (in the
+// plug-in also the beat shift against the host). It reads and writes the
+// document directly and refreshes itself from the document's notifications.
+class UpperBar : public juce::Component,
+                 public DocInfoUpdateListener
 {
 public:
     explicit UpperBar (TempelloDocument& document);
@@ -39,28 +26,55 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void onDocInfoUpdate (UpdateCategory category) override;
+
+    // Shows the document's file name (or "[Unnamed]"), with "*" while modified.
+    void setFileButtonString();
+
+    // What the import chooser's result does: the chosen files go to the editor
+    // root's MIDI import. A cancelled chooser chose nothing, and nothing happens.
+    void importFilesChosen (const juce::Array<juce::File>& files);
+
+    // Replaces the content by a new document once the real-time side has let go
+    // of its pending notes (or has never run, or a second has passed).
+    static void startNewDocument (TempelloDocument& document);
+
+    // The nudge jumps, in beats.
+    static constexpr double beatJump = 1.0;
+    static constexpr double coarseJump = 0.125;
+    static constexpr double fineJump = 0.015625;
 
     TempelloDocument& doc;
+    // The nudge buttons' look; declared before them, so it outlives them.
+    std::unique_ptr<juce::LookAndFeel> nudgeLook;
+    std::unique_ptr<EditableLabelWithMinMaxDouble> tempoLabel;
+    std::unique_ptr<juce::TextButton> forward3Button;
+    std::unique_ptr<juce::TextButton> backward3Button;
+    std::unique_ptr<juce::TextButton> forward2Button;
+    std::unique_ptr<juce::TextButton> backward2Button;
+    std::unique_ptr<juce::TextButton> forward1Button;
+    std::unique_ptr<juce::TextButton> backward1Button;
+    TextEditorWithMinMaxDouble shiftEditor { -255.0, 255.0, 1, " beats" };
     std::unique_ptr<PlayControlButtons> playControlButtons;
+    std::unique_ptr<MidiDnDComponent> midiDnDComponent;
+    NewButton newButton;
+    juce::TextButton fileNameButton;
+    SVGButton bypassButton;
+    SVGButton infoButton;
+    SVGButton importButton;
+    ContiguousTextRadioButton modeButton;
+    std::unique_ptr<juce::FileChooser> importFileChooser;
 
 private:
     void transportCellChanged (int state, int col);
+    void nudge (double beats, double shiftStep);
+    void bypassAllModulation (bool bypass);
+    void viewModeChosen (int state, int col);
+    void showInformation();
+    void newDocumentClicked();
+    void newDocumentAnswered (int answer);
+
+    const juce::Component::SafePointer<UpperBar> messageThreadSelf { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpperBar)
-};
-
-// The bar above the track list: the pattern's and the tracks' controls. It is
-// laid out again for the current track-header width.
-class PatternUpperBar : public juce::Component
-{
-public:
-    explicit PatternUpperBar (TempelloDocument& document);
-    ~PatternUpperBar() override;
-
-    void paint (juce::Graphics& g) override;
-
-    TempelloDocument& document;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternUpperBar)
 };

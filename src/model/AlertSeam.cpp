@@ -12,7 +12,8 @@ namespace
             auto options = juce::MessageBoxOptions()
                                .withIconType (request.icon)
                                .withTitle (request.title)
-                               .withMessage (request.message);
+                               .withMessage (request.message)
+                               .withAssociatedComponent (request.associatedComponent);
 
             if (request.buttons.isEmpty())
                 options = options.withButton ("OK");

@@ -14,6 +14,7 @@ struct AlertRequest
     juce::String title;
     juce::String message;
     juce::StringArray buttons;   // empty: a single "OK"
+    juce::Component* associatedComponent = nullptr;   // centred over it when given
 };
 
 class AlertPresenter

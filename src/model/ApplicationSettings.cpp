@@ -4,7 +4,8 @@
 #include "model/TempelloDocument.h"
 
 #include "model/DocumentFileFormat.h"
-#include "standalone/DeviceManager.h"
+#include "engine/MidiDevices.h"
+#include "model/FileReplacement.h"
 
 #include <cmath>
 
@@ -22,16 +23,12 @@ namespace
     }
 
     // The framework's file parser takes the raw bytes for UTF-8 unchecked and reads
-    // past the end of a file that is not; the checked document parser is used
-    // instead (it also refuses DOCTYPE entity declarations).
+    // past the end of a file that is not, and recurses into any depth of nesting;
+    // the checked document parser is used instead (it also refuses DOCTYPE
+    // entity declarations and texts beyond the document budget).
     std::unique_ptr<juce::XmlElement> parseSettingsFile (const juce::File& file)
     {
-        juce::MemoryBlock bytes;
-
-        if (! file.loadFileAsData (bytes))
-            return {};
-
-        return documentfile::parseDocument (bytes.getData(), bytes.getSize());
+        return documentfile::parseFile (file);
     }
 
     void removeChildrenIgnoringCase (juce::XmlElement& parent, const juce::String& name)
@@ -66,22 +63,33 @@ void TempelloDocument::readApplicationSettings()
     {
         if (auto* device = findChildIgnoringCase (*root, "Device"))
         {
-            deviceManager->enabledInputIds.clear();
+            auto& enabled = deviceManager->enabledInputIdentifiers;
+            enabled.clear();
 
             if (auto* inputs = findChildIgnoringCase (*device, "InputMidiDevices"))
             {
                 for (auto* input : inputs->getChildIterator())
                 {
                     const auto id = input->getStringAttribute ("id");
+
+                    if (id.isEmpty())
+                        continue;
+
+                    // An input that is not plugged in (or does not open) now stays
+                    // enabled: it opens when it appears and the file keeps it.
+                    enabled.insert (id);
+
                     auto& available = deviceManager->midiInputs;
 
-                    for (size_t i = 0; i < available.size(); ++i)
+                    for (int i = 0; i < available.size(); ++i)
                     {
-                        if (available[i] == nullptr || available[i]->deviceInfo.identifier != id)
+                        auto* entry = available.getObjectPointerUnchecked (i);
+
+                        if (entry == nullptr || entry->deviceInfo.identifier != id)
                             continue;
 
-                        if (available[i]->inDevice == nullptr)
-                            deviceManager->openDevice (true, (int) i);
+                        if (entry->inDevice == nullptr)
+                            deviceManager->openDevice (true, i);
 
                         break;
                     }
@@ -132,7 +140,7 @@ void TempelloDocument::writeApplicationSettings()
         auto* device = root->createNewChildElement ("Device");
         auto* inputs = device->createNewChildElement ("InputMidiDevices");
 
-        for (auto& id : deviceManager->enabledInputIds)
+        for (auto& id : deviceManager->enabledInputIdentifiers)
             inputs->createNewChildElement ("InputMidiDevice")->setAttribute ("id", id);
     }
 
@@ -148,5 +156,10 @@ void TempelloDocument::writeApplicationSettings()
     parameter->setAttribute ("fixedChannelOnImport", (int) fixedChannelOnImport);
     parameter->setAttribute ("startChannelOnImport", (int) startChannelOnImport);
 
-    root->writeTo (file);   // a failed write only loses the values for the next start
+    // A failed write only loses the values for the next start.
+    filereplacement::replaceFile (file, [&root] (juce::OutputStream& out)
+    {
+        root->writeTo (out, juce::XmlElement::TextFormat());
+        return true;
+    });
 }

@@ -77,18 +77,15 @@ bool TempelloDocument::glanceFile (const juce::String& path) const
     if (! file.existsAsFile())
         return false;
 
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return false;
-
-    auto root = documentfile::parseDocument (bytes.getData(), bytes.getSize());
+    auto root = documentfile::parseFile (file);
     return root != nullptr && documentfile::hasDocumentRootName (*root);
 }
 
 void TempelloDocument::showSaveLoadWindow (juce::Component* origin, SaveLoadDialogContent::DialogType type,
                                            std::function<void (int)> onClose)
 {
+    fileDialogDiscarded = false;
+
     if (fileChooserSaver != nullptr)
         keepDialogWindow (fileChooserSaver->showInModalWindow (origin, type, filePath, defaultLookAndFeel.get(),
                                                                std::move (onClose)));

@@ -7,6 +7,8 @@
 
 #include "model/AlertSeam.h"
 #include "model/DocumentFileFormat.h"
+#include "model/FileReplacement.h"
+#include "model/FreedMemory.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/Track.h"
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 using ScopedTrackLock = std::lock_guard<RecursivePriorityMutex>;
 
@@ -24,7 +28,7 @@ namespace
     // What a file without a usable tempo plays at: the tempo of a new document.
     constexpr double defaultDocumentTempo = 80.0;
 
-    constexpr int fileBufferSize = 16384;
+    constexpr size_t fileBufferSize = 16384;
 
     juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
     {
@@ -75,41 +79,80 @@ namespace
     // with a damaged tag would then read as a different, valid-looking document.
     // This checks the markup itself: every tag well formed, every closing tag
     // matching its element, and one root element followed by nothing but blanks.
+    //
+    // On the way it measures the text against the budget, so that a hostile file
+    // is refused before anything is built from it: the depth of nesting (the
+    // parser recurses once per level and overflows the stack some ten thousand
+    // levels down), the size of the tree the parser would build, and the patterns,
+    // tracks, steps, modulators and song entries the document reader would make.
+    // Those are found by the same names the reader looks for.
     class MarkupCheck
     {
     public:
-        explicit MarkupCheck (const juce::String& textToCheck) : p (textToCheck.getCharPointer()) {}
+        using ReadProblem = documentfile::ReadProblem;
 
-        bool isWellFormed()
+        // The text must be well-formed UTF-8; it is read in place, as bytes where
+        // only ASCII matters (every byte of a longer sequence is above 0x7f).
+        MarkupCheck (const char* text, size_t numBytes) : p (text), end (text + numBytes) {}
+
+        ReadProblem check()
         {
-            std::vector<Name> open;
             bool rootDone = false;
 
-            while (! p.isEmpty())
+            while (p < end)
             {
                 if (*p != '<')
                 {
-                    if ((rootDone || open.empty()) && ! isBlank (*p))
-                        return false;
+                    if (open.empty())
+                    {
+                        if (! isBlank (next()))
+                            return ReadProblem::unreadable;
 
-                    ++p;
+                        continue;
+                    }
+
+                    // A run of character data, up to the next tag.
+                    const auto* runStart = p;
+                    const auto* tag = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+                    p = tag != nullptr ? tag : end;
+
+                    if ((size_t) (p - runStart) > documentfile::budget::maxValueBytes
+                        || (hasContent (runStart, p) && ! countNode()))
+                        return ReadProblem::tooLarge;
+
+                    if (open.back().role == Role::memo && ! addToMemo (memoBytesOfRun (runStart, p)))
+                        return ReadProblem::tooLarge;
+
                     continue;
                 }
 
                 if (startsWith ("<?"))
                 {
-                    if (! open.empty() || rootDone || ! skipPast ("?>"))
-                        return false;
+                    if (! open.empty() || rootDone || skipPast ("?>") < 0)
+                        return ReadProblem::unreadable;
                 }
                 else if (startsWith ("<!--"))
                 {
-                    if (! skipPast ("-->"))
-                        return false;
+                    if (skipPast ("-->") < 0)
+                        return ReadProblem::unreadable;
                 }
                 else if (startsWith ("<![CDATA["))
                 {
-                    if (open.empty() || ! skipPast ("]]>"))
-                        return false;
+                    if (open.empty())
+                        return ReadProblem::unreadable;
+
+                    p += 9;
+                    const auto length = skipPast ("]]>");
+
+                    if (length < 0)
+                        return ReadProblem::unreadable;
+
+                    if ((size_t) length > documentfile::budget::maxValueBytes || ! countNode())
+                        return ReadProblem::tooLarge;
+
+                    // Character data is taken as it stands.
+                    if (open.back().role == Role::memo && ! addToMemo ((size_t) length))
+                        return ReadProblem::tooLarge;
                 }
                 else if (startsWith ("</"))
                 {
@@ -117,8 +160,8 @@ namespace
                     const auto name = readName();
                     skipBlanks();
 
-                    if (*p != '>' || open.empty() || ! (open.back() == name))
-                        return false;
+                    if (p >= end || *p != '>' || open.empty() || ! (open.back().name == name))
+                        return ReadProblem::unreadable;
 
                     ++p;
                     open.pop_back();
@@ -127,23 +170,37 @@ namespace
                 else
                 {
                     if (rootDone)
-                        return false;
+                        return ReadProblem::unreadable;
 
                     ++p;
                     const auto name = readName();
-                    bool selfClosing = false;
 
-                    if (name.length == 0 || ! readAttributes (selfClosing))
-                        return false;
+                    if (name.length == 0 || (int) open.size() >= documentfile::budget::maxNestingDepth)
+                        return ReadProblem::unreadable;
+
+                    const auto role = enterElement (name);
+
+                    bool selfClosing = false;
+                    Name size;
+                    const auto problem = readAttributes (selfClosing, role == Role::track ? &size : nullptr);
+
+                    if (problem != ReadProblem::none)
+                        return problem;
+
+                    if (role == Role::track)
+                        steps += stepsOfTrack (size);
+
+                    if (overBudget || ! countNode() || steps > documentfile::budget::maxTotalSteps)
+                        return ReadProblem::tooLarge;
 
                     if (selfClosing)
                         rootDone = open.empty();
                     else
-                        open.push_back (name);
+                        open.push_back ({ name, role });
                 }
             }
 
-            return rootDone && open.empty();
+            return rootDone && open.empty() ? ReadProblem::none : ReadProblem::unreadable;
         }
 
     private:
@@ -159,6 +216,193 @@ namespace
                 return length == other.length && std::memcmp (start, other.start, length) == 0;
             }
         };
+
+        // What an element is to the document reader.
+        enum class Role
+        {
+            other,
+            root,
+            patterns,       // the first "Patterns" in the root, in any letter case
+            pattern,        // every element in it
+            track,          // every element in a pattern
+            modulators,     // the first "Modulators" in a track, in any letter case
+            songs,          // the first "Songs" in the root, in any letter case
+            song,           // the first element in it; every element in it is an entry
+            memo            // the first "Memo" in the root, in any letter case, and every element in it
+        };
+
+        struct OpenElement
+        {
+            Name name;
+            Role role = Role::other;
+            // Whether the child the reader takes (the first of a name, or the
+            // first at all) has been met.
+            bool patternsMet = false, songsMet = false, memoMet = false, firstMet = false;
+        };
+
+        Role enterElement (const Name& name)
+        {
+            if (open.empty())
+                return Role::root;
+
+            auto& parent = open.back();
+
+            switch (parent.role)
+            {
+                case Role::root:
+                    if (! parent.patternsMet && nameIs (name, "Patterns"))
+                    {
+                        parent.patternsMet = true;
+                        return Role::patterns;
+                    }
+
+                    if (! parent.songsMet && nameIs (name, "Songs"))
+                    {
+                        parent.songsMet = true;
+                        return Role::songs;
+                    }
+
+                    if (! parent.memoMet && nameIs (name, "Memo"))
+                    {
+                        parent.memoMet = true;
+                        return Role::memo;
+                    }
+
+                    return Role::other;
+
+                case Role::memo:
+                    return Role::memo;
+
+                case Role::patterns:
+                    overBudget = overBudget || ++patterns > documentfile::budget::maxPatterns;
+                    return Role::pattern;
+
+                case Role::pattern:
+                    overBudget = overBudget || ++tracks > documentfile::budget::maxTracks;
+                    return Role::track;
+
+                case Role::track:
+                    if (! parent.firstMet && nameIs (name, "Modulators"))
+                    {
+                        parent.firstMet = true;
+                        return Role::modulators;
+                    }
+
+                    return Role::other;
+
+                case Role::modulators:
+                    overBudget = overBudget || ++modulators > documentfile::budget::maxModulators;
+                    return Role::other;
+
+                case Role::songs:
+                    if (! parent.firstMet)
+                    {
+                        parent.firstMet = true;
+                        return Role::song;
+                    }
+
+                    return Role::other;
+
+                case Role::song:
+                    overBudget = overBudget || ++songEntries > documentfile::budget::maxSongEntries;
+                    return Role::other;
+
+                case Role::other:
+                default:
+                    return Role::other;
+            }
+        }
+
+        // An attribute value as the framework's parser reads it, with its
+        // character references and predefined entities replaced. Nothing for any
+        // other reference, or one the parser would read differently; the value is
+        // then left to the exact count on the parsed tree.
+        static std::optional<juce::String> decodedValue (const Name& value)
+        {
+            juce::String decoded;
+            const auto* from = value.start;
+            const auto* to = value.start + value.length;
+
+            while (from < to)
+            {
+                const auto* amp = static_cast<const char*> (std::memchr (from, '&', (size_t) (to - from)));
+                decoded += juce::String::fromUTF8 (from, (int) ((amp != nullptr ? amp : to) - from));
+
+                if (amp == nullptr)
+                    break;
+
+                const auto* semicolon = static_cast<const char*> (std::memchr (amp, ';', (size_t) (to - amp)));
+
+                if (semicolon == nullptr)
+                    return {};
+
+                const std::string_view reference (amp + 1, (size_t) (semicolon - amp - 1));
+                from = semicolon + 1;
+
+                if (reference == "amp")         decoded << '&';
+                else if (reference == "quot")   decoded << '"';
+                else if (reference == "apos")   decoded << '\'';
+                else if (reference == "lt")     decoded << '<';
+                else if (reference == "gt")     decoded << '>';
+                else if (reference.size() >= 2 && reference[0] == '#')
+                {
+                    const bool hex = reference[1] == 'x' || reference[1] == 'X';
+                    const auto digits = reference.substr (hex ? 2 : 1);
+                    juce::int64 code = 0;
+
+                    if (digits.empty() || digits.size() > (hex ? 8u : 12u))
+                        return {};
+
+                    for (const auto c : digits)
+                    {
+                        const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c)
+                                               : (c >= '0' && c <= '9' ? c - '0' : -1);
+
+                        if (digit < 0)
+                            return {};
+
+                        code = code * (hex ? 16 : 10) + digit;
+                    }
+
+                    if (code <= 0 || code > 0x10ffff)
+                        return {};
+
+                    decoded += juce::String::charToString ((juce::juce_wchar) code);
+                }
+                else
+                {
+                    return {};
+                }
+            }
+
+            return decoded;
+        }
+
+        // The steps a track is made with from its "size", read as the reader reads
+        // it; 0 when that is left to the exact count on the parsed tree.
+        static juce::int64 stepsOfTrack (const Name& size)
+        {
+            if (size.start == nullptr)
+                return 1;
+
+            if (std::memchr (size.start, '&', size.length) == nullptr)
+                return juce::jlimit (1, Track::maxSteps, juce::String::fromUTF8 (size.start, (int) size.length).getIntValue());
+
+            const auto decoded = decodedValue (size);
+            return decoded.has_value() ? juce::jlimit (1, Track::maxSteps, decoded->getIntValue()) : 0;
+        }
+
+        // The framework's comparison that the reader uses, for names short enough to match.
+        static bool nameIs (const Name& name, const char* expected)
+        {
+            return name.length <= 4 * std::strlen (expected)
+                   && juce::String::fromUTF8 (name.start, (int) name.length).equalsIgnoreCase (expected);
+        }
+
+        bool countNode() noexcept
+        {
+            return ++nodes <= documentfile::budget::maxNodes;
+        }
 
         // The framework's whitespace test, answered without a library call for
         // the ASCII characters that make up nearly all of a document.
@@ -176,91 +420,203 @@ namespace
                    && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'';
         }
 
-        bool startsWith (const char* text) const
+        // The character at `at` and, in `numBytes`, its length.
+        static juce::juce_wchar characterAt (const char* at, size_t& numBytes)
         {
-            return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (text), (int) std::strlen (text)) == 0;
+            if ((juce::uint8) *at < 0x80)
+            {
+                numBytes = 1;
+                return (juce::juce_wchar) *at;
+            }
+
+            juce::CharPointer_UTF8 decoder (at);
+            const auto c = decoder.getAndAdvance();
+            numBytes = (size_t) (decoder.getAddress() - at);
+            return c;
         }
 
-        bool skipPast (const char* text)
+        juce::juce_wchar next()
         {
-            const auto index = p.indexOf (juce::CharPointer_ASCII (text));
+            size_t numBytes = 0;
+            const auto c = characterAt (p, numBytes);
+            p += numBytes;
+            return c;
+        }
 
-            if (index < 0)
-                return false;
+        // The memo is all the text in it, gathered from its runs. Counted here as
+        // far as it is certain (a run the parser would read differently counts
+        // nothing), so that a memo over the budget is refused before the parse;
+        // the exact count on the parsed tree stays.
+        bool addToMemo (size_t bytes) noexcept
+        {
+            memoBytes += bytes;
+            return memoBytes <= documentfile::budget::maxValueBytes;
+        }
 
-            p += index + (int) std::strlen (text);
-            return true;
+        static size_t memoBytesOfRun (const char* from, const char* to)
+        {
+            if (! hasContent (from, to))
+                return 0;
+
+            if (std::memchr (from, '&', (size_t) (to - from)) == nullptr)
+                return (size_t) (to - from);
+
+            const auto decoded = decodedValue ({ from, (size_t) (to - from) });
+            return decoded.has_value() ? decoded->getNumBytesAsUTF8() : 0;
+        }
+
+        static bool hasContent (const char* from, const char* to)
+        {
+            for (size_t numBytes = 0; from < to; from += numBytes)
+                if (! isBlank (characterAt (from, numBytes)))
+                    return true;
+
+            return false;
+        }
+
+        bool startsWith (const char* text) const
+        {
+            const auto length = std::strlen (text);
+            return (size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
+        }
+
+        // Moves past the next occurrence of the text and returns the number of
+        // bytes in front of it, or -1 when there is none.
+        juce::int64 skipPast (const char* text)
+        {
+            const std::string_view rest (p, (size_t) (end - p));
+            const auto index = rest.find (text);
+
+            if (index == std::string_view::npos)
+                return -1;
+
+            p += index + std::strlen (text);
+            return (juce::int64) index;
         }
 
         void skipBlanks()
         {
-            while (isBlank (*p))
-                ++p;
+            size_t numBytes = 0;
+
+            while (p < end && isBlank (characterAt (p, numBytes)))
+                p += numBytes;
         }
 
         Name readName()
         {
-            const auto* start = p.getAddress();
+            const auto* start = p;
+            size_t numBytes = 0;
 
-            while (isNameChar (*p))
-                ++p;
+            while (p < end && isNameChar (characterAt (p, numBytes)))
+                p += numBytes;
 
-            return { start, (size_t) (p.getAddress() - start) };
+            return { start, (size_t) (p - start) };
         }
 
-        // name="value" pairs up to ">" or "/>".
-        bool readAttributes (bool& selfClosing)
+        // name="value" pairs up to ">" or "/>". When `size` is given, it receives
+        // the first value of an attribute named "size".
+        ReadProblem readAttributes (bool& selfClosing, Name* size)
         {
             for (;;)
             {
-                const bool separated = isBlank (*p);
+                size_t numBytes = 0;
+                const bool separated = p < end && isBlank (characterAt (p, numBytes));
                 skipBlanks();
 
-                if (*p == '>')
+                if (p < end && *p == '>')
                 {
                     ++p;
-                    return true;
+                    return ReadProblem::none;
                 }
 
-                if (*p == '/' && p[1] == '>')
+                if (startsWith ("/>"))
                 {
                     p += 2;
                     selfClosing = true;
-                    return true;
+                    return ReadProblem::none;
                 }
 
-                if (! separated || readName().length == 0)
-                    return false;
+                const auto attributeName = separated ? readName() : Name();
+
+                if (attributeName.length == 0)
+                    return ReadProblem::unreadable;
 
                 skipBlanks();
 
-                if (*p != '=')
-                    return false;
+                if (p >= end || *p != '=')
+                    return ReadProblem::unreadable;
 
                 ++p;
                 skipBlanks();
 
-                const auto quote = *p;
+                if (p >= end || (*p != '"' && *p != '\''))
+                    return ReadProblem::unreadable;
 
-                if (quote != '"' && quote != '\'')
-                    return false;
+                const auto quote = *p++;
+                const auto* valueStart = p;
 
-                ++p;
-
-                while (*p != quote)
+                while (p < end && *p != quote)
                 {
-                    if (*p == 0 || *p == '<')
-                        return false;
+                    if (*p == '<' || *p == 0)
+                        return ReadProblem::unreadable;
 
                     ++p;
                 }
 
+                if (p >= end)
+                    return ReadProblem::unreadable;
+
+                const Name value { valueStart, (size_t) (p - valueStart) };
                 ++p;
+
+                if (value.length > documentfile::budget::maxValueBytes || ! countNode())
+                    return ReadProblem::tooLarge;
+
+                if (size != nullptr && size->start == nullptr
+                    && attributeName.length == 4 && std::memcmp (attributeName.start, "size", 4) == 0)
+                    *size = value;
             }
         }
 
-        juce::String::CharPointerType p;
+        const char* p;
+        const char* const end;
+        std::vector<OpenElement> open;
+        juce::int64 nodes = 0, steps = 0;
+        size_t memoBytes = 0;
+        int patterns = 0, tracks = 0, modulators = 0, songEntries = 0;
+        bool overBudget = false;
     };
+
+    // The steps the reader will make of a pattern's tracks.
+    juce::int64 stepsOfPattern (const juce::XmlElement& patternElement)
+    {
+        juce::int64 steps = 0;
+
+        for (auto* trackElement : patternElement.getChildIterator())
+            if (! trackElement->isTextElement())
+                steps += juce::jlimit (1, Track::maxSteps, trackElement->getIntAttribute ("size", 0));
+
+        return steps;
+    }
+
+    // What the markup check leaves open, counted on the parsed tree the way the
+    // reader will take it: steps whose length is spelled with character
+    // references, and a memo gathered from many runs of text.
+    bool fitsBudgetExactly (const juce::XmlElement& root)
+    {
+        if (auto* memoElement = findChildIgnoringCase (root, "Memo"))
+            if ((size_t) memoElement->getAllSubText().getNumBytesAsUTF8() > documentfile::budget::maxValueBytes)
+                return false;
+
+        juce::int64 steps = 0;
+
+        if (auto* patternsElement = findChildIgnoringCase (root, "Patterns"))
+            for (auto* patternElement : patternsElement->getChildIterator())
+                if (! patternElement->isTextElement())
+                    steps += stepsOfPattern (*patternElement);
+
+        return steps <= documentfile::budget::maxTotalSteps;
+    }
 
     // Everything a document text holds, read and checked before any of it is used.
     struct ReadDocument
@@ -304,25 +660,37 @@ namespace
 //==============================================================================
 namespace documentfile
 {
-    juce::MemoryBlock readUpToZeroByte (juce::InputStream& stream)
+    juce::MemoryBlock readUpToZeroByte (juce::InputStream& stream, size_t maxBytes)
     {
         juce::MemoryBlock bytes;
         char buffer[8192];
 
-        for (;;)
         {
-            const auto numRead = stream.read (buffer, (int) sizeof (buffer));
+            // Grows its storage ahead of the writes, where appending to the block
+            // would reallocate it for every buffer read.
+            juce::MemoryOutputStream out (bytes, false);
 
-            if (numRead <= 0)
-                break;
+            const auto remaining = stream.getTotalLength() - stream.getPosition();
 
-            if (const auto* zero = static_cast<const char*> (std::memchr (buffer, 0, (size_t) numRead)))
+            if (remaining > 0)
+                out.preallocate ((size_t) std::min ((juce::int64) remaining, (juce::int64) maxBytes + 1));
+
+            while (out.getDataSize() <= maxBytes)
             {
-                bytes.append (buffer, (size_t) (zero - buffer));
-                break;
-            }
+                const auto wanted = std::min (sizeof (buffer), maxBytes + 1 - out.getDataSize());
+                const auto numRead = stream.read (buffer, (int) wanted);
 
-            bytes.append (buffer, (size_t) numRead);
+                if (numRead <= 0)
+                    break;
+
+                if (const auto* zero = static_cast<const char*> (std::memchr (buffer, 0, (size_t) numRead)))
+                {
+                    out.write (buffer, (size_t) (zero - buffer));
+                    break;
+                }
+
+                out.write (buffer, (size_t) numRead);
+            }
         }
 
         return bytes;
@@ -400,43 +768,302 @@ namespace documentfile
         return false;
     }
 
-    std::unique_ptr<juce::XmlElement> parseDocument (const void* data, size_t numBytes)
+    namespace
     {
-        auto* text = static_cast<const char*> (data);
-
-        if (text == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
-            return {};
-
-        if (numBytes >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
+        // The checks before any parsing; the text to parse, or nothing with the reason.
+        std::optional<juce::String> checkedText (const void* data, size_t numBytes, ReadProblem& why)
         {
-            text += 3;
-            numBytes -= 3;
+            why = ReadProblem::unreadable;
+            auto* text = static_cast<const char*> (data);
+
+            if (text == nullptr || numBytes == 0)
+                return {};
+
+            if (numBytes >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
+            {
+                text += 3;
+                numBytes -= 3;
+            }
+
+            // The text ends at a zero byte, as the document reader reads it.
+            if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
+                numBytes = (size_t) (zero - text);
+
+            if (numBytes > budget::maxTextBytes)
+            {
+                why = ReadProblem::tooLarge;
+                return {};
+            }
+
+            if (numBytes == 0 || ! isWellFormedUtf8 (text, numBytes))
+                return {};
+
+            if (declaresDoctype (text, numBytes))
+                return {};
+
+            // Checked before the framework's parser sees the text: that parser never
+            // returns from some damaged texts (a processing instruction followed by
+            // text inside an element), which the check refuses, and recurses into
+            // every level of nesting.
+            if (const auto markupProblem = MarkupCheck (text, numBytes).check(); markupProblem != ReadProblem::none)
+            {
+                why = markupProblem;
+                return {};
+            }
+
+            return juce::String::fromUTF8 (text, (int) numBytes);
         }
 
-        // The text ends at a zero byte, as the document reader reads it.
-        if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
-            numBytes = (size_t) (zero - text);
+        std::unique_ptr<juce::XmlElement> parseCheckedText (const juce::String& content, ReadProblem& why)
+        {
+            why = ReadProblem::unreadable;
+            auto root = juce::XmlDocument (content).getDocumentElement();
 
-        if (numBytes == 0 || ! isWellFormedUtf8 (text, numBytes))
+            if (root == nullptr)
+                return {};
+
+            if (! fitsBudgetExactly (*root))
+            {
+                why = ReadProblem::tooLarge;
+                return {};
+            }
+
+            why = ReadProblem::none;
+            return root;
+        }
+    }
+
+    std::unique_ptr<juce::XmlElement> parseDocument (const void* data, size_t numBytes, ReadProblem* problem)
+    {
+        ReadProblem unused;
+        auto& why = problem != nullptr ? *problem : unused;
+
+        const auto content = checkedText (data, numBytes, why);
+        return content.has_value() ? parseCheckedText (*content, why) : nullptr;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseDocument (juce::MemoryBlock&& bytes, ReadProblem* problem)
+    {
+        ReadProblem unused;
+        auto& why = problem != nullptr ? *problem : unused;
+
+        const auto content = checkedText (bytes.getData(), bytes.getSize(), why);
+        bytes.reset();
+        return content.has_value() ? parseCheckedText (*content, why) : nullptr;
+    }
+
+    namespace
+    {
+        // Finds the elements inside the first "Patterns" element below the root of a
+        // text the markup check has passed. Nothing when the text holds markup this
+        // does not follow; the text is then parsed whole.
+        std::optional<std::vector<DocumentParts::Span>> findPatternSpans (const char* text, size_t numBytes)
+        {
+            std::vector<DocumentParts::Span> spans;
+            const auto* end = text + numBytes;
+            int depth = 0;                  // elements open before the tag at p
+            bool inPatterns = false, patternsSeen = false;
+            size_t patternStart = 0;
+
+            const auto skipPast = [end] (const char* from, const char* marker) -> const char*
+            {
+                const std::string_view rest (from, (size_t) (end - from));
+                const auto found = rest.find (marker);
+                return found == std::string_view::npos ? nullptr : from + found + std::strlen (marker);
+            };
+
+            for (auto* p = text; p < end;)
+            {
+                const auto* open = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+
+                if (open == nullptr)
+                    break;
+
+                const std::string_view tag (open, (size_t) (end - open));
+
+                if (tag.rfind ("<!--", 0) == 0)         p = skipPast (open + 4, "-->");
+                else if (tag.rfind ("<![CDATA[", 0) == 0)  p = skipPast (open + 9, "]]>");
+                else if (tag.rfind ("<?", 0) == 0)     p = skipPast (open + 2, "?>");
+                else if (tag.rfind ("<!", 0) == 0)     return {};
+                else if (tag.rfind ("</", 0) == 0)
+                {
+                    p = skipPast (open + 2, ">");
+                    --depth;
+
+                    if (p != nullptr && inPatterns && depth == 2)
+                        spans.push_back ({ patternStart, (size_t) (p - text) });
+                    else if (inPatterns && depth == 1)
+                        inPatterns = false;
+                }
+                else
+                {
+                    // A start tag: its name, then its attributes up to the closing
+                    // bracket, whose quoted values may hold any bracket.
+                    auto* q = open + 1;
+
+                    while (q < end && *q != '>' && *q != '/' && ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) *q))
+                        ++q;
+
+                    const auto name = juce::String::fromUTF8 (open + 1, (int) (q - open - 1));
+                    char quote = 0;
+                    bool selfClosing = false;
+
+                    for (; q < end; ++q)
+                    {
+                        if (quote != 0)
+                        {
+                            if (*q == quote)
+                                quote = 0;
+                        }
+                        else if (*q == '"' || *q == '\'')
+                            quote = *q;
+                        else if (*q == '>')
+                            break;
+                        else
+                            selfClosing = *q == '/';
+                    }
+
+                    if (q >= end)
+                        return {};
+
+                    p = q + 1;
+
+                    if (depth == 1 && ! patternsSeen && name.equalsIgnoreCase ("Patterns"))
+                    {
+                        patternsSeen = true;
+                        inPatterns = ! selfClosing;
+                    }
+                    else if (inPatterns && depth == 2)
+                    {
+                        patternStart = (size_t) (open - text);
+
+                        if (selfClosing)
+                            spans.push_back ({ patternStart, (size_t) (p - text) });
+                    }
+
+                    if (! selfClosing)
+                        ++depth;
+                }
+
+                if (p == nullptr)
+                    return {};
+            }
+
+            return spans;
+        }
+    }
+
+    DocumentParts DocumentParts::parse (juce::MemoryBlock&& bytes, ReadProblem* problem)
+    {
+        ReadProblem unused;
+        auto& why = problem != nullptr ? *problem : unused;
+        DocumentParts parts;
+
+        auto content = checkedText (bytes.getData(), bytes.getSize(), why);
+        bytes.reset();
+
+        if (! content.has_value())
+            return parts;
+
+        auto* text = content->toRawUTF8();
+        const auto numBytes = content->getNumBytesAsUTF8();
+        auto spans = findPatternSpans (text, numBytes);
+
+        if (! spans.has_value() || spans->empty())
+        {
+            parts.root = parseCheckedText (*content, why);
+            return parts;
+        }
+
+        // The document without its patterns, which are parsed one at a time as
+        // they are built.
+        juce::MemoryOutputStream skeleton;
+        size_t from = 0;
+
+        for (const auto& span : *spans)
+        {
+            skeleton.write (text + from, span.begin - from);
+            from = span.end;
+        }
+
+        skeleton.write (text + from, numBytes - from);
+        parts.root = parseCheckedText (skeleton.toUTF8(), why);
+
+        if (parts.root != nullptr)
+        {
+            parts.text = std::move (*content);
+            parts.patternSpans = std::move (*spans);
+        }
+
+        return parts;
+    }
+
+    std::unique_ptr<juce::XmlElement> DocumentParts::takeNextPattern (juce::XmlElement& patternsElement, ReadProblem& why)
+    {
+        why = ReadProblem::unreadable;
+        std::unique_ptr<juce::XmlElement> pattern;
+
+        if (nextSpan < patternSpans.size())
+        {
+            const auto span = patternSpans[nextSpan++];
+            const auto* start = text.toRawUTF8();
+            pattern = juce::XmlDocument (juce::String (juce::CharPointer_UTF8 (start + span.begin),
+                                                       juce::CharPointer_UTF8 (start + span.end)))
+                          .getDocumentElement();
+
+            if (pattern == nullptr)
+            {
+                failed = true;
+                return {};
+            }
+
+            if (nextSpan == patternSpans.size())
+                text = {};
+        }
+        else
+        {
+            // A text parsed whole: its patterns are in the tree.
+            for (auto* child = patternsElement.getFirstChildElement(); child != nullptr && pattern == nullptr;)
+            {
+                auto* next = child->getNextElement();
+                patternsElement.removeChildElement (child, false);
+
+                if (child->isTextElement())
+                    delete child;
+                else
+                    pattern.reset (child);
+
+                child = next;
+            }
+
+            if (pattern == nullptr)
+                return {};
+        }
+
+        stepsTaken += stepsOfPattern (*pattern);
+
+        if (stepsTaken > budget::maxTotalSteps)
+        {
+            why = ReadProblem::tooLarge;
+            failed = true;
+            return {};
+        }
+
+        why = ReadProblem::none;
+        return pattern;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, ReadProblem* problem)
+    {
+        if (problem != nullptr)
+            *problem = ReadProblem::unreadable;
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
             return {};
 
-        if (declaresDoctype (text, numBytes))
-            return {};
-
-        const auto content = juce::String::fromUTF8 (text, (int) numBytes);
-
-        // Checked before the framework's parser sees the text: that parser never
-        // returns from some damaged texts (a processing instruction followed by
-        // text inside an element), which the check refuses.
-        if (! MarkupCheck (content).isWellFormed())
-            return {};
-
-        auto root = juce::XmlDocument (content).getDocumentElement();
-
-        if (root == nullptr)
-            return {};
-
-        return root;
+        return parseDocument (readUpToZeroByte (in), problem);
     }
 
     bool hasDocumentRootName (const juce::XmlElement& element)
@@ -473,15 +1100,28 @@ void TempelloDocument::exportAsXML (juce::OutputStream& stream) const
     root.writeTo (stream, juce::XmlElement::TextFormat());
 }
 
-bool TempelloDocument::importFromXML (juce::InputStream& stream)
+bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem)
 {
+    // Last to go: the text, the tree and the patterns replaced have gone by then.
+    const ScopedFreedMemoryReturn returnFreedMemory;
+
+    documentfile::ReadProblem unused;
+    auto& why = problem != nullptr ? *problem : unused;
+
     // Parse and check the whole text, and build the new patterns aside, before
     // anything of this document changes: a text that fails anywhere leaves the
     // document as it was.
-    const auto bytes = documentfile::readUpToZeroByte (stream);
-    auto root = documentfile::parseDocument (bytes.getData(), bytes.getSize());
+    // The bytes go as soon as they are checked: a large document would otherwise
+    // hold them, their text, the tree and the patterns built from it all at once.
+    auto parts = documentfile::DocumentParts::parse (documentfile::readUpToZeroByte (stream), &why);
+    auto& root = parts.root;
 
-    if (root == nullptr || ! documentfile::hasDocumentRootName (*root))
+    if (root == nullptr)
+        return false;
+
+    why = documentfile::ReadProblem::unreadable;
+
+    if (! documentfile::hasDocumentRootName (*root))
         return false;
 
     ReadDocument read;
@@ -509,6 +1149,7 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream)
     read.shrinkModCtrl = root->getBoolAttribute ("shrinkModCtrl", false);
 
     const bool readsContent = read.version == documentfile::currentVersion;
+    const bool previousBypassAllMod = bypassAllMod.load();
 
     if (readsContent)
     {
@@ -517,26 +1158,38 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream)
         if (patternsElement == nullptr)
             return false;
 
+        // Tracks render as they are built, with the document's bypass of all
+        // modulation: they must render with the flag the file carries. Only the
+        // message thread renders, so no other track sees the flag early; it goes
+        // back should the file fail.
+        bypassAllMod.exchange (read.bypassAllMod);
+        bool built = true;
+
         try
         {
-            for (auto* patternElement : patternsElement->getChildIterator())
+            // One pattern's tree at a time, gone once its pattern is built: the next
+            // pattern is parsed and built in the room it leaves.
+            while (auto patternElement = parts.takeNextPattern (*patternsElement, why))
             {
-                if (patternElement->isTextElement())
-                    continue;
-
                 makeLengthsUsable (*patternElement);
-                read.patterns.push_back (std::make_shared<Pattern> (*this, patternElement));
+                read.patterns.push_back (std::make_shared<Pattern> (*this, patternElement.get()));
             }
+
+            built = ! parts.failed;
         }
         catch (...)
         {
             // An unknown modulator kind ("Invalid modulator detected") or anything else
             // that stops a track from being built rejects the whole file.
-            return false;
+            built = false;
         }
 
-        if (read.patterns.empty())
+        if (! built || read.patterns.empty())
+        {
+            read.patterns.clear();
+            bypassAllMod.exchange (previousBypassAllMod);
             return false;
+        }
 
         if (auto* songsElement = findChildIgnoringCase (*root, "Songs"))
             if (auto* songElement = firstChildElement (*songsElement))
@@ -566,6 +1219,7 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream)
             song->clear();
             previousPatterns.swap (patterns);
             patterns = std::move (read.patterns);
+            tracksMayHaveLeft();
 
             // The song reader drops entries naming no pattern of the list just built.
             if (read.song != nullptr)
@@ -581,6 +1235,14 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream)
     previousSelection.reset();
     previousPatterns.clear();
 
+    // Patterns kept from before (a file of another version) were rendered with
+    // the flag as it was.
+    if (! readsContent && read.bypassAllMod != previousBypassAllMod)
+        for (auto& pattern : patterns)
+            for (auto& track : pattern->tracks)
+                track->applyAllModulation (true);
+
+    why = documentfile::ReadProblem::none;
     notifyListeners (DocInfoUpdateListener::PatternSelectionChanged);
     return true;
 }
@@ -590,29 +1252,13 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
     bool saved = false;
 
     if (juce::File::isAbsolutePath (path))
-    {
-        const juce::File target (path);
-
-        if (! target.isDirectory())
-        {
-            // Written beside the target and renamed over it: a failed or interrupted
-            // save never damages the file that was there before.
-            juce::TemporaryFile temporary (target);
-
-            {
-                juce::FileOutputStream out (temporary.getFile(), fileBufferSize);
-
-                if (out.openedOk())
-                {
-                    exportAsXML (out);
-                    out.flush();
-                    saved = out.getStatus().wasOk();
-                }
-            }
-
-            saved = saved && temporary.overwriteTargetFileWithTemporary();
-        }
-    }
+        saved = filereplacement::replaceFile (juce::File (path),
+                                              [this] (juce::OutputStream& out)
+                                              {
+                                                  exportAsXML (out);
+                                                  return true;
+                                              },
+                                              fileBufferSize);
 
     if (backup)
         return saved;
@@ -707,6 +1353,7 @@ void TempelloDocument::onLoadRequested (const juce::String& path)
 
 void TempelloDocument::onDiscardRequested()
 {
+    fileDialogDiscarded = true;
     closeFileDialog();
 }
 
@@ -724,6 +1371,7 @@ void TempelloDocument::startLoad (const juce::String& path)
 bool TempelloDocument::loadFromFile (const juce::String& path)
 {
     bool loaded = false;
+    auto problem = documentfile::ReadProblem::unreadable;
 
     if (juce::File::isAbsolutePath (path))
     {
@@ -733,7 +1381,7 @@ bool TempelloDocument::loadFromFile (const juce::String& path)
         {
             if (auto in = file.createInputStream())
             {
-                if (importFromXML (*in))
+                if (importFromXML (*in, &problem))
                 {
                     filePath = path;
                     modified = false;
@@ -749,8 +1397,12 @@ bool TempelloDocument::loadFromFile (const juce::String& path)
 
     if (! loaded)
     {
-        alertUser ("Load", "The file could not be loaded:\n" + path
-                               + "\n\nIt is missing, damaged or not a sequence. The current sequence is unchanged.");
+        const auto reason = problem == documentfile::ReadProblem::tooLarge
+                                ? "The sequence is too large to be opened."
+                                : "It is missing, damaged or not a sequence.";
+
+        alertUser ("Load", "The file could not be loaded:\n" + path + "\n\n" + reason
+                               + " The current sequence is unchanged.");
         return false;
     }
 

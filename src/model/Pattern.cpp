@@ -54,6 +54,7 @@ void Pattern::importFromXML (juce::XmlElement* element, bool notify)
     numBeats = element->getStringAttribute ("numBeats").getIntValue();
     lastSelectedTrack = element->getStringAttribute ("lastSelectedTrack");
 
+    document.tracksMayHaveLeft();
     tracks.clear();
     for (auto* child : element->getChildIterator())
         tracks.push_back (std::make_shared<Track> (document, this, child));
@@ -134,6 +135,7 @@ void Pattern::removeTrack (juce::String trackUuid)
 
         removed = *it;
         tracks.erase (it);
+        document.tracksMayHaveLeft();
     }
 
     document.touch (true);
@@ -152,6 +154,7 @@ void Pattern::replaceWithNewTrackInstance (juce::String trackUuid, juce::XmlElem
         {
             replaced = *it;
             *it = std::make_shared<Track> (document, this, element);
+            document.tracksMayHaveLeft();
         }
     }
 

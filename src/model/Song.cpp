@@ -45,6 +45,9 @@ void Song::clear()
         entryByStart.clear();
         totalLength = 0.0;
         loop = true;
+
+        if (document != nullptr)
+            document->tracksMayHaveLeft();
     }
 
     notifyListeners();
@@ -52,6 +55,11 @@ void Song::clear()
 
 void Song::reconstruct()
 {
+    // Called after every change of the entries; one may have held a pattern the
+    // document's list does not.
+    if (document != nullptr)
+        document->tracksMayHaveLeft();
+
     entryByStart.clear();
 
     double sum = 0.0;

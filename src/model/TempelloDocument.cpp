@@ -1,12 +1,12 @@
 #include "model/TempelloDocument.h"
 
 #include "engine/Generator.h"
+#include "engine/MidiDevices.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/Tempello.h"
 #include "model/Track.h"
 #include "model/Waiter.h"
-#include "standalone/DeviceManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +196,7 @@ juce::String TempelloDocument::removePattern (juce::String uuid, bool async)
             const bool wasSelected = (*it == selectedPattern);
             removed = *it;
             it = patterns.erase (it);
+            tracksMayHaveLeft();
 
             std::shared_ptr<Pattern> successor;
             if (it == patterns.end())
@@ -310,6 +311,7 @@ void TempelloDocument::loadInitialSet()
 
         song->clear();
         patterns.clear();
+        tracksMayHaveLeft();
         patterns.push_back (pattern);
 
         auto track = std::make_shared<Track> (*this, pattern.get(), (int) pattern->numBeats, 4, 1,
@@ -343,19 +345,41 @@ juce::MidiOutput* TempelloDocument::openMidiOutput (const juce::String& identifi
     if (isPlugin || deviceManager == nullptr)
         return nullptr;
 
-    auto& outputs = deviceManager->midiOutputs;
-    for (size_t i = 0; i < outputs.size(); ++i)
+    return deviceManager->openedOutput (identifier);
+}
+
+void TempelloDocument::replaceOutputDevice (juce::MidiOutput* leaving, juce::MidiOutput* replacement)
+{
+    if (leaving == nullptr)
+        return;
+
+    // The real-time side reads the tracks' devices and the pending events only
+    // under trackLock, and the clock thread sends a block's messages before it
+    // lets the lock go.
+    ScopedTrackLock lock (trackLock);
+
+    auto move = [&] (const Pattern* pattern)
     {
-        if (outputs[i] == nullptr || outputs[i]->deviceInfo.identifier != identifier)
-            continue;
+        if (pattern == nullptr)
+            return;
 
-        if (outputs[i]->outDevice == nullptr)
-            deviceManager->openDevice (false, (int) i);
+        for (const auto& track : pattern->tracks)
+        {
+            auto* expected = leaving;
+            track->outputDevice.compare_exchange_strong (expected, replacement);
+        }
+    };
 
-        return outputs[i]->outDevice.get();
-    }
+    for (const auto& pattern : patterns)
+        move (pattern.get());
 
-    return nullptr;
+    if (song != nullptr)
+        for (const auto& entry : song->entries)
+            move (entry.pattern.get());
+
+    for (auto& event : reservedEvents)
+        if (event.output == leaving)
+            event.output = replacement;
 }
 
 juce::String TempelloDocument::getPatternUuid (const Pattern* pattern) const

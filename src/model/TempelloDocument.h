@@ -22,11 +22,13 @@ class Pattern;
 class Song;
 class Track;
 struct PatternEntryInSong;
-class DeviceManager;
+class MidiDeviceRegistry;
 class Waiter;
 class DefaultTimingGenerator;
 class PianoRoll;
 class LevelView;
+
+namespace documentfile { enum class ReadProblem; }
 
 // The one document of either deliverable, and the object through which a host
 // drives playback. Everything here is used on the message thread unless noted;
@@ -107,6 +109,10 @@ public:
     bool isBypassAllModulation() const override             { return bypassAllMod.load(); }
     bool isPluginMode() const override                      { return isPlugin; }
     juce::MidiOutput* openMidiOutput (const juce::String& identifier) override;
+    // Standalone, before an opened output is deleted: every track that sends to
+    // it, and every pending event for it, moves to the replacement (null: to no
+    // device), under trackLock, so no thread uses the old one afterwards.
+    void replaceOutputDevice (juce::MidiOutput* leaving, juce::MidiOutput* replacement);
     juce::String getPatternUuid (const Pattern* pattern) const override;
     int getNextTrackNumbering (const Pattern* pattern) const override;
     Track* findTrack (const juce::String& patternUuid, const juce::String& trackUuid) override;
@@ -135,15 +141,23 @@ public:
     // after requestWordAtBlockStart was read stays untouched for the next block.
     void acknowledgeFlush (juce::uint16 requestWordAtBlockStart) noexcept;
 
-    // The live tracks, gathered for the check above in storage reserved in advance.
-    std::vector<const Track*> liveTrackScratch = [] { std::vector<const Track*> v; v.reserve (4096); return v; }();
+    // Every edit that can take a track out of the document (a track removed or
+    // replaced, a pattern removed, song entries dropped, the content replaced)
+    // calls this under trackLock. The check above walks the document only in the
+    // first block after one: every event scheduled since the last walk came from
+    // a track that was in the document then, and still is.
+    void tracksMayHaveLeft() noexcept           { trackDepartures.fetch_add (1); }
+
+    std::atomic<juce::uint32> trackDepartures { 0 };
+    juce::uint32 departuresChecked = 0;                    // real-time side only
     // ---- end playback -------------------------------------------------------
 
     // ---- document file and common bar --------------------------------------
     void exportAsXML (juce::OutputStream& stream) const;
-    // Both report success. A failed read leaves the document exactly as it was; a
-    // failed save leaves the previous file, the path and the modified flag alone.
-    bool importFromXML (juce::InputStream& stream);
+    // Both report success. A failed read leaves the document exactly as it was
+    // (and says why in `problem` when given); a failed save leaves the previous
+    // file, the path and the modified flag alone.
+    bool importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem = nullptr);
     bool saveToFile (const juce::String& path, bool backup);
     void showSaveLoadWindow (juce::Component* origin, SaveLoadDialogContent::DialogType type,
                              std::function<void (int)> onClose);
@@ -151,6 +165,8 @@ public:
     void onSaveRequested (const juce::String& path);
     void onLoadRequested (const juce::String& path);
     void onDiscardRequested();
+    // Whether the file dialog last shown was ended with its "Discard" button.
+    bool fileDialogDiscarded = false;
     void startLoad (const juce::String& path);
     void closeFileDialog();
     // ---- file flows ---------------------------------------------------------
@@ -205,7 +221,7 @@ public:
     std::unique_ptr<Song> song;
     juce::int32 mainWindowWidth = 880;
     juce::int32 mainWindowHeight = 600;
-    DeviceManager* deviceManager = nullptr;                // standalone only; not owned
+    MidiDeviceRegistry* deviceManager = nullptr;           // standalone only; not owned
     float defaultVelocity = 90.0f / 127.0f;
     bool autoCentreNote = true;
     juce::int32 centreNoteNo = 36;

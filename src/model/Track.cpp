@@ -36,7 +36,7 @@ Track::Track (TrackDocument& doc, Pattern* owningPattern, int numBeats, int step
     name = trackName;
 
     const auto numSteps = (size_t) stepsFor (numBeats, subdiv);
-    grid.assign (numSteps, std::vector<NoteEvent> (numNoteNumbers));
+    grid.assign (numSteps);
     stepNoteSets.assign (numSteps, {});
 
     buildDefaultChain();
@@ -135,14 +135,7 @@ void Track::setLength (int numBeats)
 
     if (newSize < oldSize)
     {
-        for (auto s = newSize; s < oldSize; ++s)
-        {
-            for (auto n : stepNoteSets[s])
-                grid[s][(size_t) n].exists = false;
-
-            stepNoteSets[s].clear();
-        }
-
+        // The steps cut off take their notes with them, those outside the note range too.
         grid.resize (newSize);
         stepNoteSets.resize (newSize);
         pruneTrackNoteSet();
@@ -150,7 +143,7 @@ void Track::setLength (int numBeats)
         return;
     }
 
-    grid.resize (newSize, std::vector<NoteEvent> (numNoteNumbers));
+    grid.resize (newSize);
     stepNoteSets.resize (newSize);
 
     // The new steps repeat the existing ones with the old length as period. A new step
@@ -165,7 +158,7 @@ void Track::setLength (int numBeats)
 
             for (auto n : notes)
             {
-                const auto event = grid[source][(size_t) n].core;
+                const auto event = grid.find (source, n)->core;
                 writeCell ((int) s, n, event);
             }
         }
@@ -308,7 +301,7 @@ void Track::writeCell (int step, int note, const CoreNoteEvent& event)
         trackNoteSet.insert (note);
     }
 
-    auto& cell = grid[(size_t) step][(size_t) note];
+    auto& cell = grid.obtain ((size_t) step, note);
     cell.exists = true;
     cell.core = event;
     cell.resetRendering();
@@ -316,13 +309,10 @@ void Track::writeCell (int step, int note, const CoreNoteEvent& event)
 
 bool Track::removeCell (int step, int note)
 {
-    auto& cell = grid[(size_t) step][(size_t) note];
-
-    if (! cell.exists)
+    if (! grid.remove ((size_t) step, note))
         return false;
 
     stepNoteSets[(size_t) step].erase (note);
-    cell.exists = false;
 
     if (trackNoteSet.count (note) != 0
         && std::none_of (stepNoteSets.begin(), stepNoteSets.end(),
@@ -377,10 +367,12 @@ void Track::delNote (int step, int note, bool touch)
 
 void Track::nextDivison (int step, int note)
 {
-    auto& cell = grid[(size_t) step][(size_t) note];
+    auto* found = grid.find ((size_t) step, note);
 
-    if (! cell.exists || cell.core.muted)
+    if (found == nullptr || found->core.muted)
         return;
+
+    auto& cell = *found;
 
     const int newDivision = cell.core.substepDiv % CoreNoteEvent::maxSubNotes + 1;
     cell.core.substepDiv = newDivision;
@@ -427,10 +419,12 @@ void Track::nextDivison (int step, int note)
 
 void Track::setPerNoteDeltaVel (int step, int note, int subIndex, float delta)
 {
-    auto& cell = grid[(size_t) step][(size_t) note];
+    auto* found = grid.find ((size_t) step, note);
 
-    if (! cell.exists || subIndex < 0 || subIndex >= CoreNoteEvent::maxSubNotes)
+    if (found == nullptr || subIndex < 0 || subIndex >= CoreNoteEvent::maxSubNotes)
         return;
+
+    auto& cell = *found;
 
     cell.core.deltaVelRelAdditive[(size_t) subIndex] = delta;
 
@@ -445,10 +439,12 @@ void Track::setPerNoteDeltaVel (int step, int note, int subIndex, float delta)
 
 void Track::setProbability (int step, int note, float probability)
 {
-    auto& cell = grid[(size_t) step][(size_t) note];
+    auto* found = grid.find ((size_t) step, note);
 
-    if (! cell.exists)
+    if (found == nullptr)
         return;
+
+    auto& cell = *found;
 
     cell.core.probability = probability;
 
@@ -466,9 +462,8 @@ void Track::setProbability (int step, int note, float probability)
 
 void Track::unselectAll()
 {
-    for (auto& step : grid)
-        for (auto& cell : step)
-            cell.core.selected = false;
+    // Empty cells are never selected.
+    grid.forEachCell ([] (size_t, int, NoteEvent& cell) { cell.core.selected = false; });
 }
 
 bool Track::muteSwitchForSelected()
@@ -479,10 +474,10 @@ bool Track::muteSwitchForSelected()
     {
         for (auto n : stepNoteSets[s])
         {
-            const auto& cell = grid[s][(size_t) n];
+            const auto* cell = grid.find (s, n);
 
-            if (cell.exists && cell.core.selected)
-                ++(cell.core.muted ? muted : unmuted);
+            if (cell != nullptr && cell->core.selected)
+                ++(cell->core.muted ? muted : unmuted);
         }
     }
 
@@ -494,11 +489,11 @@ bool Track::muteSwitchForSelected()
     {
         for (auto n : stepNoteSets[s])
         {
-            auto& cell = grid[s][(size_t) n];
+            auto* cell = grid.find (s, n);
 
-            if (cell.exists && cell.core.selected && cell.core.muted == unmute)
+            if (cell != nullptr && cell->core.selected && cell->core.muted == unmute)
             {
-                cell.core.muted = ! unmute;
+                cell->core.muted = ! unmute;
                 changed = true;
             }
         }
@@ -516,15 +511,16 @@ void Track::forEachSelected (const std::function<void (int, int, NoteEvent&)>& f
 {
     for (size_t s = 0; s < stepNoteSets.size(); ++s)
     {
-        // The function may edit the track; walk a copy of the step's notes.
+        // The function may edit the track; walk a copy of the step's notes, and pass
+        // over a note that an earlier call removed.
         const auto notes = stepNoteSets[s];
 
         for (auto n : notes)
         {
-            auto& cell = grid[s][(size_t) n];
+            auto* cell = grid.find (s, n);
 
-            if (cell.core.selected)
-                fn ((int) s, n, cell);
+            if (cell != nullptr && cell->core.selected)
+                fn ((int) s, n, *cell);
         }
     }
 }
@@ -539,9 +535,9 @@ bool Track::combineSelected()
     {
         for (auto n : stepNoteSets[s])
         {
-            const auto& cell = grid[s][(size_t) n];
+            const auto* cell = grid.find (s, n);
 
-            if (cell.exists && cell.core.selected)
+            if (cell != nullptr && cell->core.selected)
             {
                 if (firstStep[(size_t) n] < 0)
                     firstStep[(size_t) n] = (int) s;
@@ -561,12 +557,12 @@ bool Track::combineSelected()
         if (f < 0 || f == l)
             continue;
 
-        auto event = grid[(size_t) f][(size_t) n].core;
+        auto event = grid.find ((size_t) f, n)->core;
         event.durationTick = (int32_t) ((double) (l - f) / subdiv * ticksPerBeat
-                                        + grid[(size_t) l][(size_t) n].core.durationTick);
+                                        + grid.find ((size_t) l, n)->core.durationTick);
 
         for (size_t s = 0; s < grid.size(); ++s)
-            if (grid[s][(size_t) n].core.selected)
+            if (const auto* cell = grid.find (s, n); cell != nullptr && cell->core.selected)
                 removeCell ((int) s, n);
 
         writeCell (f, n, event);
@@ -599,10 +595,7 @@ bool Track::clearAll (int startStep, int count)
     for (int i = 0; i < count; ++i)
     {
         for (auto n : stepNoteSets[(size_t) s])
-        {
-            grid[(size_t) s][(size_t) n].exists = false;
-            removed = true;
-        }
+            removed = grid.remove ((size_t) s, n) || removed;
 
         stepNoteSets[(size_t) s].clear();
         s = (s + 1) % numSteps;
@@ -640,14 +633,16 @@ void Track::setNoteRange (const NoteRange& range)
 
         for (size_t s = 0; s < grid.size(); ++s)
         {
-            for (int n = low; n <= high; ++n)
+            auto& set = stepNoteSets[s];
+
+            grid.forEachCell (s, [&] (int n, const NoteEvent&)
             {
-                if (grid[s][(size_t) n].exists)
+                if (low <= n && n <= high)
                 {
-                    stepNoteSets[s].insert (stepNoteSets[s].end(), n);
+                    set.insert (set.end(), n);
                     trackNoteSet.insert (n);
                 }
-            }
+            });
         }
     }
 

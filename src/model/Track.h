@@ -7,12 +7,15 @@
 #include "engine/Scheduling.h"
 #include "model/AtomicSlot.h"
 #include "model/NoteEvent.h"
+#include "model/NoteGrid.h"
 #include "model/PriorityMutex.h"
+#include "model/RecordArm.h"
 #include "model/TrackDocument.h"
 #include "model/WindowListOwner.h"
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -47,9 +50,9 @@ public:
     static constexpr int ticksPerBeat = 960;
     static constexpr int numRenderIds = 4096;
 
-    // Every step holds a cell for each of the 128 note numbers (16 KiB a step), so the
-    // grid's length is bounded: 4,096 beats at four steps a beat, 256 MiB. A damaged
-    // file or a mistyped length then cannot ask for more memory than a machine has.
+    // A track's length is bounded: 4,096 beats at four steps a beat. A damaged file or a
+    // mistyped length then cannot make a track whose steps alone (their note sets, and
+    // every walk over them) cost more than a user would ever write.
     static constexpr int maxSteps = 16384;
 
     // numBeats x stepsPerBeat within 0..maxSteps, without overflowing on the way.
@@ -76,13 +79,7 @@ public:
     {
         int count = 0;
         float velocity = 0.0f;
-        int notes[128] = {};
-    };
-
-    struct RecordingNote
-    {
-        double start = 0.0;
-        float velocity = 0.0f;
+        std::uint8_t notes[128] = {};       // MIDI note numbers
     };
 
     Track (TrackDocument& document, Pattern* pattern, int numBeats, int subdiv, int channel,
@@ -131,6 +128,12 @@ public:
     bool clearAll (int startStep, int count);
     void setNoteRange (const NoteRange& range);
 
+    // Re-quantises the notes to a new number of steps per beat: the grid keeps its
+    // length in beats, and each note goes to the step nearest its old position
+    // (a later note wins where two land on the same cell). Notifies nobody and does
+    // not mark the document modified.
+    void changeDivision (int newSubdiv);
+
     // ---- dragging ---------------------------------------------------------
     void dragStartForSelected (bool resize, int anchorNote);
     bool dragSelected (float steps, float semitones, bool snap);
@@ -164,9 +167,6 @@ public:
     // many it wrote. handleAsyncUpdate calls it before telling the listeners.
     int commitRecordedNotes();
 
-    // Recorded notes on their way from the real-time side to the grid.
-    RecordedNoteQueue finishedRecordings;
-
     // The first and last key of finalNoteEvents, published so that a block can
     // pass over a track with nothing near the play position without taking
     // renderLock. An empty map publishes first = +inf, last = -inf. Whoever
@@ -180,7 +180,7 @@ public:
 
     //==========================================================================
     juce::String uuid;
-    std::vector<std::vector<NoteEvent>> grid;           // grid[step][note]
+    NoteGrid grid;                                      // grid[step][note]; stores only the notes
     std::vector<std::unique_ptr<GenericModulator>> modulators;
     int subdiv = 4;
     juce::String name;
@@ -189,7 +189,7 @@ public:
     std::atomic<int> midiOutChannel { 1 };
     std::atomic<int> mute { 0 };
     std::atomic<int> solo { 0 };
-    std::atomic<int> rec { 0 };
+    RecordArm rec;                                      // with recording's state, made when first armed
     std::atomic<int> soloActive { 0 };
     // What publishRenderedKeyRange publishes. Kept beside the flags above: a block
     // reads all of them for every track it visits, and most tracks it only visits.
@@ -222,9 +222,10 @@ public:
     FinalNoteEventMap finalNoteEvents;                  // guarded by renderLock
     AtomicSlot<MonitorEntry> pendingAudition;           // load/store/exchange like std::atomic
     AtomicSlot<MonitorEntry> currentAudition;
-    moodycamel::ConcurrentQueue<MonitorEntry> auditionOffQueue;
+    // No blocks made in advance (a queue's default is a hundred kilobytes): most tracks
+    // never audition, and the first note-off queued makes what it needs.
+    moodycamel::ConcurrentQueue<MonitorEntry> auditionOffQueue { 0 };
     RecursivePriorityMutex renderLock;
-    std::array<RecordingNote, 128> recordingNotes {};
 
     TrackDocument& document;
     Pattern* pattern = nullptr;                         // not owned
@@ -241,7 +242,7 @@ public:
     std::map<juce::String, std::unique_ptr<ModulationStateChangeAction>> pendingModulationActions;
 
     juce::Random random;
-    std::array<bool, numRenderIds> probabilityDraws {};
+    std::bitset<numRenderIds> probabilityDraws;
     std::atomic<bool> recorded { false };
 
     bool foldMidiNote = false;

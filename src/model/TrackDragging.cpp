@@ -27,15 +27,15 @@ void Track::dragStartForSelected (bool resize, int anchorNote)
     {
         for (auto n : stepNoteSets[s])
         {
-            const auto& cell = grid[s][(size_t) n];
+            const auto* cell = grid.find (s, n);
 
-            if (! cell.exists || ! cell.core.selected)
+            if (cell == nullptr || ! cell->core.selected)
                 continue;
 
             DraggingTempNote entry;
             entry.step = (int32_t) s;
             entry.noteNo = n;
-            entry.event = cell.core;
+            entry.event = cell->core;
             entry.event.selected = true;
 
             dragOriginals.push_back (entry);
@@ -71,7 +71,8 @@ bool Track::dragSelected (float steps, float semitones, bool snap)
                     length = 1;
             }
 
-            grid[(size_t) entry.step][(size_t) entry.noteNo].core.durationTick = length;
+            if (auto* cell = grid.find ((size_t) entry.step, entry.noteNo))
+                cell->core.durationTick = length;
         }
 
         return true;
@@ -112,7 +113,8 @@ NoteEvent* Track::getDraggingEvent (int step, int note)
     if (found == draggingNotes.end())
         return nullptr;
 
-    return &grid[(size_t) found->second.step][(size_t) found->second.noteNo];
+    // Null once the note the entry came from is gone (the drag that took it has ended).
+    return grid.find ((size_t) found->second.step, found->second.noteNo);
 }
 
 bool Track::dragEndForSelected (bool copy)
@@ -129,8 +131,12 @@ bool Track::dragEndForSelected (bool copy)
         for (const auto& item : draggingNotes)
         {
             const auto& entry = item.second;
-            const auto core = grid[(size_t) entry.step][(size_t) entry.noteNo].core;
+            const auto* cell = grid.find ((size_t) entry.step, entry.noteNo);
 
+            if (cell == nullptr)
+                continue;
+
+            const auto core = cell->core;
             changed = changed || core.durationTick != entry.event.durationTick;
             writeCell (entry.step, entry.noteNo, core);
         }
@@ -200,7 +206,7 @@ void Track::moveSelected (int steps, int semitones, bool copy)
 
     for (size_t s = 0; s < stepNoteSets.size() && ! anySelected; ++s)
         for (auto n : stepNoteSets[s])
-            if (grid[s][(size_t) n].exists && grid[s][(size_t) n].core.selected)
+            if (const auto* cell = grid.find (s, n); cell != nullptr && cell->core.selected)
                 anySelected = true;
 
     if (! anySelected)
@@ -224,10 +230,12 @@ bool Track::repeatSelected()
     {
         for (auto n : stepNoteSets[s])
         {
-            const auto& cell = grid[s][(size_t) n];
+            const auto* found = grid.find (s, n);
 
-            if (! cell.exists || ! cell.core.selected)
+            if (found == nullptr || ! found->core.selected)
                 continue;
+
+            const auto& cell = *found;
 
             if (anchor < 0)
             {

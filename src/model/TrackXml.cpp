@@ -122,26 +122,27 @@ juce::XmlElement* Track::exportToXML (bool withoutNotes) const
 
     if (! withoutNotes)
     {
-        // The grid is searched front to back, in the order its memory lies, and
-        // the elements are then made from the last note to the first, each put in
-        // front of the ones already there: appending walks the whole list of
-        // children every time, which for thousands of notes costs more than all
-        // the rest.
-        std::vector<std::pair<int, int>> found;     // step, note number
+        // The notes are gathered front to back, and the elements are then made
+        // from the last note to the first, each put in front of the ones already
+        // there: appending walks the whole list of children every time, which for
+        // thousands of notes costs more than all the rest.
+        struct Found { int step; int note; const NoteEvent* cell; };
+        std::vector<Found> found;
+        found.reserve (grid.numCells());
 
-        for (size_t s = 0; s < grid.size(); ++s)
-            for (int n = 0; n < numNoteNumbers; ++n)
-                if (grid[s][(size_t) n].exists)
-                    found.emplace_back ((int) s, n);
+        grid.forEachCell ([&found] (size_t s, int n, const NoteEvent& cell)
+        {
+            if (cell.exists)
+                found.push_back ({ (int) s, n, &cell });
+        });
 
         for (auto it = found.rbegin(); it != found.rend(); ++it)
         {
-            const auto s = (size_t) it->first;
-            const auto n = it->second;
-            const auto& cell = grid[s][(size_t) n];
-            const auto& core = cell.core;
+            const auto s = it->step;
+            const auto n = it->note;
+            const auto& core = it->cell->core;
             auto* note = new juce::XmlElement (ids.note);
-            setInteger (*note, ids.index, (int) s);
+            setInteger (*note, ids.index, s);
             setInteger (*note, ids.noteNo, n);
             setInteger (*note, ids.durationTick, (int) core.durationTick);
             setNumber (*note, ids.velocity, (double) core.velocity);
@@ -237,7 +238,7 @@ Track::Track (TrackDocument& doc, Pattern* owningPattern, juce::XmlElement* elem
     noteRange.store (range);
 
     const auto numSteps = (size_t) juce::jlimit (0, maxSteps, element->getIntAttribute ("size", 0));
-    grid.assign (numSteps, std::vector<NoteEvent> (numNoteNumbers));
+    grid.assign (numSteps);
     stepNoteSets.assign (numSteps, {});
 
     readModulators (findChildIgnoringCase (*element, "Modulators"));

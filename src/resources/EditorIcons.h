@@ -12,4 +12,8 @@ namespace EditorIcons
     extern const int pencilCursorPNGSize;
     extern const unsigned char eraserCursorPNG[];
     extern const int eraserCursorPNGSize;
+
+    // The bypass symbol of the track header's modulation-category toggles.
+    extern const unsigned char bypassIconSVG[];
+    extern const int bypassIconSVGSize;
 }

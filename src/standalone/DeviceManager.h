@@ -1,75 +1,51 @@
 #pragma once
 
 #include <JuceHeader.h>
-#include <memory>
-#include <set>
-#include <vector>
 
-// One MIDI device of the standalone: its identity and, while it is open, the
-// opened device.
-class MidiDeviceListEntry : public juce::ReferenceCountedObject
+#include "engine/MidiDevices.h"
+
+#include <functional>
+
+// The standalone's MIDI device manager: keeps the lists of the system's MIDI
+// inputs and outputs current by polling every 500 ms, opens and closes devices on
+// request, reopens the enabled inputs when they reappear, and tells its listeners
+// after a list was rebuilt. Message thread only; the manager has no lock.
+class DeviceManager : public MidiDeviceRegistry,
+                      public juce::Timer
 {
 public:
-    using Ptr = juce::ReferenceCountedObjectPtr<MidiDeviceListEntry>;
+    // Fills the input list, then the output list, and starts polling. Every input
+    // that opens delivers its messages to inputCallback (the clock thread).
+    explicit DeviceManager (juce::MidiInputCallback* inputCallback, MidiDeviceBackend& backend);
+    ~DeviceManager() override;
 
-    explicit MidiDeviceListEntry (juce::MidiDeviceInfo info) : deviceInfo (std::move (info)) {}
+    void timerCallback() override;
 
-    juce::MidiDeviceInfo deviceInfo;
-    std::unique_ptr<juce::MidiInput> inDevice;
-    std::unique_ptr<juce::MidiOutput> outDevice;
-};
+    // Asks the system for the devices of one kind and rebuilds that list when it
+    // changed: vanished devices are closed, entries of devices still present keep
+    // their identity and their open device, enabled inputs that appeared are
+    // opened, and then the listeners of that kind are told.
+    void updateDeviceList (bool isInput);
 
-// The standalone's MIDI device manager. The document reaches it only through a
-// pointer that stays null in the plug-in. The application fills the lists and
-// polls for changes; the document reads and writes the set of enabled inputs.
-class DeviceManager
-{
-public:
-    class InputDeviceUpdateListener
-    {
-    public:
-        virtual ~InputDeviceUpdateListener() = default;
-        virtual void inputDeviceUpdated() = 0;
-    };
+    void openDevice (bool isInput, int index) override;
+    void closeDevice (bool isInput, int index, bool forget) override;
 
-    explicit DeviceManager (juce::MidiInputCallback* callback = nullptr) : inputCallback (callback) {}
-    virtual ~DeviceManager() = default;
+    // Shut-down: closes every open input without forgetting it, so nothing is
+    // delivered any more while the enabled inputs stay listed for the settings
+    // file, and stops polling so that none opens again.
+    void stopInputDelivery();
 
-    // Opens the input or output at `index` of the current list. An opened input is
-    // started and its identifier enabled; an output that does not open stays null.
-    virtual void openDevice (bool isInput, int index)
-    {
-        if (isInput)
-        {
-            if (! juce::isPositiveAndBelow (index, (int) midiInputs.size()))
-                return;
+    // Called before an opened output is deleted, with the device that takes its
+    // place (null when none does). The output's users let go of it here.
+    std::function<void (juce::MidiOutput* leaving, juce::MidiOutput* replacement)> onOutputDeviceLeaving;
 
-            auto& entry = *midiInputs[(size_t) index];
-            entry.inDevice = juce::MidiInput::openDevice (entry.deviceInfo.identifier, inputCallback);
-            if (entry.inDevice != nullptr)
-            {
-                entry.inDevice->start();
-                enabledInputIds.insert (entry.deviceInfo.identifier);
-            }
-        }
-        else
-        {
-            if (! juce::isPositiveAndBelow (index, (int) midiOutputs.size()))
-                return;
+    juce::MidiInputCallback* const inputCallback;
 
-            auto& entry = *midiOutputs[(size_t) index];
-            entry.outDevice = juce::MidiOutput::openDevice (entry.deviceInfo.identifier);
-            if (entry.outDevice != nullptr)
-                entry.outDevice->startBackgroundThread();
-        }
-    }
+private:
+    void closeOpenDevice (MidiDeviceListEntry& entry, bool isInput);
+    void tellListeners (bool isInput);
 
-    // Sorted identifiers of the enabled inputs.
-    std::set<juce::String> enabledInputIds;
-    std::vector<MidiDeviceListEntry::Ptr> midiInputs;
-    std::vector<MidiDeviceListEntry::Ptr> midiOutputs;
-    std::vector<InputDeviceUpdateListener*> inputDeviceUpdateListeners;
+    MidiDeviceBackend& backend;
 
-protected:
-    juce::MidiInputCallback* inputCallback;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManager)
 };

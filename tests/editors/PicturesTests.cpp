@@ -171,3 +171,66 @@ TEST_F (Pictures, RulerAndPlayCursorOverThePanels)
     EXPECT_EQ (cursor.getX(), 384 + 219);
     EXPECT_TRUE (colourNear (image.getPixelAt (cursor.getX(), 100), juce::Colours::white, 0));
 }
+
+TEST_F (Pictures, SelectionBeingMovedInThePianoRoll)
+{
+    track().clearAll (0, -1);
+    writeSong (track());
+    track().viewType = false;
+    track().verticalZoom = 0.6;
+    track().unselectAll();
+    for (auto note : { 57, 60, 64 })
+        track().grid[8][(size_t) note].core.selected = true;
+
+    TrackView view (*doc, patternPtr(), trackPtr());
+    auto& roll = view.roll;
+    roll.scrollY = (127 - 72) * 12.0f;    // rows 72 down to 56: the chord and its copies
+
+    // Grab the chord on step 8 (note 64) and hold it three steps later, two rows up.
+    const auto rowY = [&] (int note) { return (float) roll.getGeometry().rowTop (note) + 6.0f; };
+    const juce::Point<float> from (20.0f + 8 * 20.0f + 5.0f, rowY (64));
+    const auto to = from + juce::Point<float> (60.0f, -24.0f);
+    const auto held = guitest::leftButton();
+    roll.mouseDown (guitest::mouseEvent (roll, from, from, 1, held));
+    roll.mouseDrag (guitest::mouseEvent (roll, to, from, 1, held, true));
+    ASSERT_TRUE (track().isMoving);
+    ASSERT_NE (track().getDraggingEvent (11, 66), nullptr);
+
+    const auto image = guitest::render (view, "editors_piano_roll_moving_selection");
+
+    // The moved copies are outlined in white at their target cells, 66 on step 11.
+    const auto copyTop = (int) roll.getGeometry().rowTop (66);
+    EXPECT_GT (countPixels (image, { 20 + 11 * 20, copyTop, 20, 12 }, juce::Colours::white, 0), 10);
+
+    roll.mouseUp (guitest::mouseEvent (roll, to, from, 1, {}, true));
+    EXPECT_TRUE (track().grid[11][66].exists);
+}
+
+TEST_F (Pictures, RubberBandInThePianoRoll)
+{
+    track().clearAll (0, -1);
+    writeSong (track());
+    track().unselectAll();
+
+    TrackView view (*doc, patternPtr(), trackPtr());
+    auto& roll = view.roll;
+    roll.scrollY = (127 - 76) * 20.0f;
+
+    // From an empty cell (step 1, the top row) to the middle of step 6, four rows down.
+    const juce::Point<float> from (50.0f, 10.0f);
+    const juce::Point<float> to (150.0f, 90.0f);
+    const auto held = guitest::leftButton();
+    roll.mouseDown (guitest::mouseEvent (roll, from, from, 1, held));
+    roll.mouseDrag (guitest::mouseEvent (roll, to, from, 1, held, true));
+    ASSERT_TRUE (roll.isRubberBanding);
+
+    const auto image = guitest::render (view, "editors_piano_roll_rubber_band");
+
+    // Half-transparent green over the band, nothing of it outside.
+    const auto bandColour = juce::Colour (gCommonBG).interpolatedWith (juce::Colour (0xFF008000), 128.0f / 255.0f);
+    EXPECT_GT (countPixels (image, { 52, 12, 96, 76 }, bandColour, 12), 2000);
+    EXPECT_EQ (countPixels (image, { 160, 12, 200, 76 }, bandColour, 12), 0);
+
+    roll.mouseUp (guitest::mouseEvent (roll, to, from, 1, {}, true));
+    EXPECT_FALSE (roll.isRubberBanding);
+}

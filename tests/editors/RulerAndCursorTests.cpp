@@ -31,6 +31,20 @@ namespace
         }
 
         void playAt (double beats)  { doc->displayPpq = beats; }
+
+        // A song of a 4-beat pattern followed by the selected one, from beat 4.
+        void songOfAnotherPatternThenTheSelectedOne()
+        {
+            other = std::make_shared<Pattern> (*doc, "Other");
+            other->numBeats = 4;
+
+            std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+            doc->song->entries.push_back ({ other, "a", false, 0.0 });
+            doc->song->entries.push_back ({ patternPtr(), "b", false, 0.0 });
+            doc->song->reconstruct();
+        }
+
+        std::shared_ptr<Pattern> other;
     };
 }
 
@@ -138,14 +152,7 @@ TEST_F (RulerAndCursor, ClickInSongViewGoesToTheSelectedPatternsEntry)
     EXPECT_DOUBLE_EQ (doc->startPpq.load(), 0.5) << "the pattern has no entry in the song";
     EXPECT_FALSE (doc->restartRequested.load());
 
-    auto other = std::make_shared<Pattern> (*doc, "Other");
-    other->numBeats = 4;
-    {
-        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
-        doc->song->entries.push_back ({ other, "a", false, 0.0 });
-        doc->song->entries.push_back ({ patternPtr(), "b", false, 0.0 });
-        doc->song->reconstruct();
-    }
+    songOfAnotherPatternThenTheSelectedOne();
 
     guitest::click (ruler, 99, 10);
     EXPECT_DOUBLE_EQ (doc->startPpq.load(), 5.0) << "one beat into the entry at 4 beats";
@@ -274,14 +281,7 @@ TEST_F (RulerAndCursor, CursorHidesInSongViewOverAnotherPatternAndKeepsTheSummar
     FakeClock clock;
     ClockedTimeIndicator cursor (*doc, clock);
 
-    auto other = std::make_shared<Pattern> (*doc, "Other");
-    other->numBeats = 4;
-    {
-        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
-        doc->song->entries.push_back ({ other, "a", false, 0.0 });
-        doc->song->entries.push_back ({ patternPtr(), "b", false, 0.0 });
-        doc->song->reconstruct();
-    }
+    songOfAnotherPatternThenTheSelectedOne();
     doc->patternMode = false;
 
     playAt (5.0);                                // one beat into the selected pattern

@@ -5,6 +5,7 @@
 // is race-free; in every build it shows no note is left hanging.
 
 #include "engine/EngineTestSupport.h"
+#include "engine/Modulator.h"
 
 #include <atomic>
 #include <chrono>
@@ -209,6 +210,36 @@ namespace
                 track->resetMonitorOut();
         }
 
+        // A seed typed into a humanize or gate editor: the table is rebuilt while a
+        // recording track may be rendering with it on the real-time side.
+        void reseed()
+        {
+            auto track = anyTrack (*anyPattern());
+            if (track == nullptr)
+                return;
+
+            const auto seed = random.nextInt (100000000);
+
+            for (auto& m : track->modulators)
+            {
+                if (auto* timing = dynamic_cast<HumanizeTiming*> (m.get()))
+                {
+                    timing->seed.store (seed);
+                    timing->regenerateRandomTable();
+                }
+                else if (auto* velocity = dynamic_cast<HumanizeVelocity*> (m.get()))
+                {
+                    velocity->seed.store (seed);
+                    velocity->regenerateRandomTable();
+                }
+                else if (auto* gate = dynamic_cast<ProbabilityGate*> (m.get()))
+                {
+                    gate->seed.store (seed);
+                    gate->regenerateRandomTable();
+                }
+            }
+        }
+
         // The load and new-document flows: request a flush, wait for the real-time
         // side to acknowledge it, replace the content, withdraw the request.
         void load (int& acknowledged)
@@ -300,9 +331,10 @@ TEST (PlaybackStress, BlocksRunCleanlyWhileTheMessageSideEditsRecordsAndLoads)
 
     for (int op = 0; op < 600 && juce::Time::getMillisecondCounter() - started < 4000; ++op)
     {
-        switch (random.nextInt (9))
+        switch (random.nextInt (10))
         {
             case 0: side.editNotes(); break;
+            case 7: side.reseed(); break;
             case 1: side.addOrRemoveTrack(); break;
             case 2: side.addOrRemovePattern(); break;
             case 3: side.switchPatternOrMode(); break;

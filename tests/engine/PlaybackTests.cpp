@@ -184,8 +184,10 @@ INSTANTIATE_TEST_SUITE_P (BlockScheduling, PendingEventsAfterADrift,
                           ::testing::Values (
                               // 0.3 - 0.00005 beats after block 2 starts, aged once
                               DriftCase { "Within", 0.00005, 2 * 4800 + 2399 },
+                              // a host's rounding by a tick (25 samples) is drift too
+                              DriftCase { "ATickOfAHostsRounding", 1.0 / 960.0, 2 * 4800 + 2375 },
                               // dropped: note-off at offset 0 of block 2
-                              DriftCase { "Beyond", 0.0002, 4800 }),
+                              DriftCase { "Beyond", 0.003, 4800 }),
                           caseName<DriftCase>);
 
 TEST_F (BlockScheduling, AheadBlockStartsCaughtUpNotesAtOnceAndEndsThemOnTime)
@@ -459,6 +461,53 @@ INSTANTIATE_TEST_SUITE_P (BlockScheduling, NotesOfATrackThatLeavesTheDocument,
                                              LeaveCase { "WithTheWholeContent", Leave::loadInitialSet },
                                              LeaveCase { "ReplacedByUndo", Leave::replaceTrack }),
                           caseName<LeaveCase>);
+
+TEST_F (BlockScheduling, NotesOfTheTracksThatStayEndOnTimeWhileOthersLeaveOneAfterAnother)
+{
+    // Tracks 0..5 each hold one note of four beats; 1 and 4 leave after the first and
+    // the sixth block, the others end where their notes end.
+    std::vector<std::shared_ptr<Track>> tracks;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        tracks.push_back (addTrack (*pattern, fakeOutput (1 + i % 2), 1 + i));
+        setRendered (*tracks.back(), { { 0.0, 40 + i, 4.0 } });
+    }
+
+    BlockDriver driver (*doc);
+    driver.play();
+    driver.runBlock();
+
+    auto leave = [&] (int i)
+    {
+        std::weak_ptr<Track> watch = tracks[(size_t) i];
+        pattern->removeTrack (tracks[(size_t) i]->uuid);
+        tracks[(size_t) i].reset();
+        ASSERT_TRUE (watch.expired());
+    };
+
+    leave (1);
+
+    for (int b = 0; b < 5; ++b)
+        driver.runBlock();
+
+    leave (4);
+
+    for (int b = 0; b < 20; ++b)
+        driver.runBlock();
+
+    const auto messages = driver.takeMessages();
+    const std::map<int, std::vector<juce::int64>> expectedNoteOffs {
+        { 40, at ({ 4.0 }) }, { 41, { 4800 } }, { 42, at ({ 4.0 }) },
+        { 43, at ({ 4.0 }) }, { 44, { 6 * 4800 } }, { 45, at ({ 4.0 }) },
+    };
+
+    for (const auto& [note, samples] : expectedNoteOffs)
+    {
+        EXPECT_EQ (samplesOf (messages, note, true), (std::vector<juce::int64> { 0 })) << "note " << note;
+        EXPECT_EQ (samplesOf (messages, note, false), samples) << "note " << note;
+    }
+}
 
 //==============================================================================
 class SongScheduling : public BlockScheduling

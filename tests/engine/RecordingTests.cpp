@@ -49,8 +49,8 @@ TEST_F (Recording, StandaloneSubtractsOneBlockAndTheOutputDelayFromTheStart)
 
     // 120 bpm, 48000 Hz, 4800-sample blocks: one block plus 200 ms is 0.6 beat.
     block (10.0, inputWith (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
-    EXPECT_NEAR (track.recordingNotes[60].start, 9.4, 1e-12);
-    EXPECT_FLOAT_EQ (track.recordingNotes[60].velocity, 100.0f / 127.0f);
+    EXPECT_NEAR (track.rec.state()->held[60].start, 9.4, 1e-12);
+    EXPECT_FLOAT_EQ (track.rec.state()->held[60].velocity, 100.0f / 127.0f);
 }
 
 TEST_F (Recording, FinishedNoteLandsOnTheNearestStepWithItsLengthInTicks)
@@ -72,7 +72,7 @@ TEST_F (Recording, FinishedNoteLandsOnTheNearestStepWithItsLengthInTicks)
     EXPECT_EQ (core.substepDiv, 1);
     EXPECT_FLOAT_EQ (core.probability, 1.0f);
     EXPECT_FALSE (core.selected);
-    EXPECT_EQ (track.recordingNotes[60].velocity, 0.0f);
+    EXPECT_EQ (track.rec.state()->held[60].velocity, 0.0f);
     EXPECT_EQ (listener.flags, (std::vector<int> { 2 }));
     EXPECT_EQ (stub.touches, 0) << "recording leaves the modified flag alone";
     EXPECT_FALSE (track.finalNoteEvents.empty());
@@ -137,10 +137,10 @@ TEST_F (Recording, RecordsOnlyWhenArmedTargetedAndTheRecordSwitchIsOnEvenWhileFl
     for (const auto& c : cases)
     {
         track.rec = c.rec;
-        track.recordingNotes[60] = {};
+        track.rec.state()->held[60] = {};
         block (0.5, inputWith (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90)), 120.0, 4800, c.target,
                c.recording, c.flush);
-        EXPECT_EQ (track.recordingNotes[60].velocity > 0.0f, c.records) << c.rec << c.target << c.recording << c.flush;
+        EXPECT_EQ (track.rec.state()->held[60].velocity > 0.0f, c.records) << c.rec << c.target << c.recording << c.flush;
     }
 }
 

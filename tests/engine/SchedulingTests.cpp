@@ -75,8 +75,12 @@ TEST (SchedulingArithmetic, ClassifiesHowABlockContinuesThePreviousOne)
         { 1.00005, 1.0, BlockCallType::Ahead },
         { 1.0001, 1.0, BlockCallType::Ahead },
         { 0.99995, 1.0, BlockCallType::Behind },
-        { 1.0002, 1.0, BlockCallType::Jump },
-        { 0.9998, 1.0, BlockCallType::Jump },
+        { 1.0 + 1.0 / 960.0, 1.0, BlockCallType::Ahead },    // a host's rounding: a tick at 960 per beat
+        { 1.0 - 1.0 / 960.0, 1.0, BlockCallType::Behind },
+        { 2.0 + 1.0 / 480.0, 2.0, BlockCallType::Ahead },    // the tolerance itself
+        { 1.0021, 1.0, BlockCallType::Jump },
+        { 0.9979, 1.0, BlockCallType::Jump },
+        { 1.5, 1.0, BlockCallType::Jump },
         { 0.00002, 7.99999, BlockCallType::Ahead },  // across the loop end
     };
 

@@ -34,7 +34,8 @@ namespace
     std::string bundlePath;
 
     constexpr double sampleRate = 48000.0;
-    constexpr int maxBlock = 512;
+    constexpr int usualBlock = 512;         // the block length of most tests
+    constexpr int largestBlock = 1024;      // what the host announces
 
     //==========================================================================
     class UridMap
@@ -109,6 +110,10 @@ namespace
         bool rolling = true;
         double bpm = 120.0;
         long long frame = 0;
+
+        // As some hosts send it: the bar and the beat within the bar (rounded
+        // to 1/1920 beat, in single precision), but no time:beat.
+        bool withoutBeat = false;
     };
 
     // One instance of the plug-in with every port connected.
@@ -142,7 +147,7 @@ namespace
 
             const auto numPorts = lilv_plugin_get_num_ports (w.plugin);
             controls.assign (numPorts, 0.0f);
-            audio.assign (numPorts, std::vector<float> (maxBlock, 0.0f));
+            audio.assign (numPorts, std::vector<float> (largestBlock, 0.0f));
             std::vector<float> defaults (numPorts, 0.0f);
             lilv_plugin_get_port_ranges_float (w.plugin, nullptr, nullptr, defaults.data());
 
@@ -225,12 +230,18 @@ namespace
                 lv2_atom_forge_float (&forge, position->rolling ? 1.0f : 0.0f);
                 lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerMinute));
                 lv2_atom_forge_float (&forge, (float) position->bpm);
-                lv2_atom_forge_key (&forge, urid (LV2_TIME__beat));
-                lv2_atom_forge_double (&forge, beats);
+
+                if (! position->withoutBeat)
+                {
+                    lv2_atom_forge_key (&forge, urid (LV2_TIME__beat));
+                    lv2_atom_forge_double (&forge, beats);
+                }
+
+                const auto ticks = position->withoutBeat ? std::floor (beats * 1920.0) : beats * 1920.0;
                 lv2_atom_forge_key (&forge, urid (LV2_TIME__bar));
                 lv2_atom_forge_long (&forge, (int64_t) std::floor (beats / 4.0));
                 lv2_atom_forge_key (&forge, urid (LV2_TIME__barBeat));
-                lv2_atom_forge_float (&forge, (float) std::fmod (beats, 4.0));
+                lv2_atom_forge_float (&forge, (float) std::fmod (ticks / 1920.0, 4.0));
                 lv2_atom_forge_key (&forge, urid (LV2_TIME__beatUnit));
                 lv2_atom_forge_int (&forge, 4);
                 lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerBar));
@@ -318,7 +329,7 @@ namespace
 
         static constexpr size_t bufferBytes = 65536;
 
-        int32_t maxBlockValue = maxBlock;
+        int32_t maxBlockValue = largestBlock;
         int32_t minBlockValue = 1;
         int32_t sequenceSizeValue = (int32_t) bufferBytes;
         LV2_Options_Option options[5] {};
@@ -336,12 +347,13 @@ namespace
         const std::map<std::string, std::string>* restoreSource = nullptr;
     };
 
-    // Plays from the start at 120 bpm in blocks of the given lengths (cycled)
+    // Plays from the start at bpm in blocks of the given lengths (cycled)
     // until totalSamples. With positionEveryBlock false the host reports its
     // position only in the first block, as hosts that send the position only
     // when it changes do.
     std::vector<hosttest::MidiEvent> play (Instance& instance, long long totalSamples, bool positionEveryBlock,
-                                           const std::vector<uint32_t>& blockLengths = { (uint32_t) maxBlock })
+                                           const std::vector<uint32_t>& blockLengths = { (uint32_t) usualBlock },
+                                           double bpm = 120.0, bool withoutBeat = false)
     {
         std::vector<hosttest::MidiEvent> received;
         long long start = 0;
@@ -351,6 +363,8 @@ namespace
             const auto length = (uint32_t) std::min<long long> (blockLengths[block % blockLengths.size()], totalSamples - start);
             TransportPosition position;
             position.frame = start;
+            position.bpm = bpm;
+            position.withoutBeat = withoutBeat;
             instance.run (length, (positionEveryBlock || block == 0) ? &position : nullptr, start, received);
             start += length;
         }
@@ -451,7 +465,7 @@ TEST (Lv2Host, PlaysTheNewDocumentAtTheHostTempoWithExactOffsets)
     Instance instance;
     ASSERT_TRUE (instance.isValid());
 
-    const long long total = 400LL * maxBlock;   // past the loop's restart at 192000
+    const long long total = 400LL * usualBlock;   // past the loop's restart at 192000
     const auto received = play (instance, total, true);
     const auto expected = hosttest::expectedInitialSet (120.0, sampleRate, total);
 
@@ -464,11 +478,32 @@ TEST (Lv2Host, BlocksShorterThanAnnouncedKeepEveryOffsetExact)
     Instance instance;
     ASSERT_TRUE (instance.isValid());
 
-    const long long total = 400LL * maxBlock;
+    const long long total = 400LL * usualBlock;
     const auto received = play (instance, total, true, { 512, 100, 37, 256, 511, 1, 300 });
     const auto expected = hosttest::expectedInitialSet (120.0, sampleRate, total);
 
     EXPECT_EQ (received, expected) << "received:\n" << hosttest::describe (received);
+}
+
+TEST (Lv2Host, PositionsWithBarAndBeatInBarButNoBeatPlayEveryNoteOnItsSampleOnce)
+{
+    for (const double bpm : { 120.0, 90.0 })
+    {
+        for (const auto& lengths : std::vector<std::vector<uint32_t>> { { 1024 }, { 256 }, { 1000, 37, 511, 1 } })
+        {
+            SCOPED_TRACE (testing::Message() << bpm << " bpm, first block " << lengths.front());
+
+            Instance instance;
+            ASSERT_TRUE (instance.isValid());
+
+            // Two loops of the 8-beat pattern and the start of the third.
+            const auto total = (long long) (16.5 * 60.0 / bpm * sampleRate);
+            const auto received = play (instance, total, true, lengths, bpm, true);
+            const auto expected = hosttest::expectedInitialSet (bpm, sampleRate, total);
+
+            EXPECT_EQ (received, expected) << "received:\n" << hosttest::describe (received);
+        }
+    }
 }
 
 TEST (Lv2Host, KeepsFollowingBetweenPositionReports)
@@ -476,7 +511,7 @@ TEST (Lv2Host, KeepsFollowingBetweenPositionReports)
     Instance instance;
     ASSERT_TRUE (instance.isValid());
 
-    const long long total = 400LL * maxBlock;
+    const long long total = 400LL * usualBlock;
     const auto received = play (instance, total, false, { 512, 100, 37, 256 });
     const auto expected = hosttest::expectedInitialSet (120.0, sampleRate, total);
 
@@ -490,7 +525,7 @@ TEST (Lv2Host, HostStopEndsTheSoundingNoteAndPlaysNothingMore)
 
     // The note at beat 2 starts at sample 48000, in block 93 (offset 384); the
     // host stops right after that block.
-    auto received = play (instance, 94LL * maxBlock, true);
+    auto received = play (instance, 94LL * usualBlock, true);
     ASSERT_FALSE (received.empty());
     EXPECT_EQ (received.back(), (hosttest::MidiEvent { 48000, 0x90, 36, 90 }));
 
@@ -500,12 +535,12 @@ TEST (Lv2Host, HostStopEndsTheSoundingNoteAndPlaysNothingMore)
 
     for (int block = 94; block < 300; ++block)
     {
-        stopped.frame = 94LL * maxBlock;
-        instance.run (maxBlock, &stopped, (long long) block * maxBlock, afterStop);
+        stopped.frame = 94LL * usualBlock;
+        instance.run (usualBlock, &stopped, (long long) block * usualBlock, afterStop);
     }
 
     ASSERT_EQ (afterStop.size(), 1u) << hosttest::describe (afterStop);
-    EXPECT_EQ (afterStop.front(), (hosttest::MidiEvent { 94LL * maxBlock, 0x80, 36, 0 }));
+    EXPECT_EQ (afterStop.front(), (hosttest::MidiEvent { 94LL * usualBlock, 0x80, 36, 0 }));
 }
 
 TEST (Lv2Host, StateSavesTheDocumentAndRestoresIntoAnotherInstance)
@@ -540,7 +575,7 @@ TEST (Lv2Host, StateSavesTheDocumentAndRestoresIntoAnotherInstance)
     ASSERT_TRUE (second.restoreState ({ { stateKey(), encodeFrameworkBase64 (edited) } }));
     EXPECT_EQ (decodeFrameworkBase64 (second.saveState()[stateKey()]), edited);
 
-    const long long total = 100LL * maxBlock;
+    const long long total = 100LL * usualBlock;
     const auto received = play (second, total, true);
     const auto expected = hosttest::expectedInitialSet (120.0, sampleRate, total, 5);
     EXPECT_EQ (received, expected) << "received:\n" << hosttest::describe (received);

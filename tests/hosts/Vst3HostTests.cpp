@@ -17,21 +17,26 @@ namespace
     juce::String bundlePath;
 
     constexpr double sampleRate = 48000.0;
-    constexpr int maxBlock = 512;
+    constexpr int usualBlock = 512;         // the block length of most tests
+    constexpr int largestBlock = 1024;      // what the host announces
 
     class ScriptedPlayHead : public juce::AudioPlayHead
     {
     public:
         juce::Optional<PositionInfo> getPosition() const override { return position; }
 
-        void playAt (juce::int64 sample, double bpm)
+        // With ticksPerBeat above 0 the musical position is rounded to such
+        // ticks, as some hosts send it.
+        void playAt (juce::int64 sample, double bpm, int ticksPerBeat = 0)
         {
+            const auto ppq = (double) sample / sampleRate * bpm / 60.0;
+
             PositionInfo info;
             info.setIsPlaying (true);
             info.setBpm (bpm);
             info.setTimeInSamples (sample);
             info.setTimeInSeconds ((double) sample / sampleRate);
-            info.setPpqPosition ((double) sample / sampleRate * bpm / 60.0);
+            info.setPpqPosition (ticksPerBeat > 0 ? std::round (ppq * ticksPerBeat) / ticksPerBeat : ppq);
             info.setTimeSignature (TimeSignature { 4, 4 });
             position = info;
         }
@@ -55,25 +60,26 @@ namespace
             return nullptr;
 
         juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], sampleRate, maxBlock, error);
+        auto instance = format.createInstanceFromDescription (*types[0], sampleRate, largestBlock, error);
 
         if (instance != nullptr)
         {
             instance->enableAllBuses();
-            instance->prepareToPlay (sampleRate, maxBlock);
+            instance->prepareToPlay (sampleRate, largestBlock);
         }
 
         return instance;
     }
 
-    // Runs blocks of the given lengths (cycled) from the start at 120 bpm and
+    // Runs blocks of the given lengths (cycled) from the start at bpm and
     // returns the MIDI the plug-in wrote, placed at its sample from the start.
     std::vector<hosttest::MidiEvent> play (juce::AudioPluginInstance& plugin, ScriptedPlayHead& head,
-                                           juce::int64 totalSamples, const std::vector<int>& blockLengths)
+                                           juce::int64 totalSamples, const std::vector<int>& blockLengths,
+                                           double bpm = 120.0, int ticksPerBeat = 0)
     {
         std::vector<hosttest::MidiEvent> received;
         const auto channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
-        juce::AudioBuffer<float> buffer (channels, maxBlock);
+        juce::AudioBuffer<float> buffer (channels, largestBlock);
         juce::MidiBuffer midi;
 
         juce::int64 start = 0;
@@ -82,7 +88,7 @@ namespace
         {
             const auto length = (int) juce::jmin ((juce::int64) blockLengths[i % blockLengths.size()], totalSamples - start);
 
-            head.playAt (start, 120.0);
+            head.playAt (start, bpm, ticksPerBeat);
             buffer.setSize (channels, length, false, false, true);
             midi.clear();
             plugin.processBlock (buffer, midi);
@@ -167,8 +173,8 @@ TEST (Vst3Host, PlaysTheNewDocumentAtTheHostTempoWithExactOffsets)
     ScriptedPlayHead head;
     plugin->setPlayHead (&head);
 
-    const juce::int64 total = 400 * maxBlock;
-    const auto received = play (*plugin, head, total, { maxBlock });
+    const juce::int64 total = 400 * usualBlock;
+    const auto received = play (*plugin, head, total, { usualBlock });
     const auto expected = hosttest::expectedInitialSet (120.0, sampleRate, total);
 
     EXPECT_EQ (received, expected) << "received:\n" << hosttest::describe (received)
@@ -184,11 +190,40 @@ TEST (Vst3Host, BlocksShorterThanAnnouncedKeepEveryOffsetExact)
     ScriptedPlayHead head;
     plugin->setPlayHead (&head);
 
-    const juce::int64 total = 400 * maxBlock;
+    const juce::int64 total = 400 * usualBlock;
     const auto received = play (*plugin, head, total, { 512, 100, 37, 256, 511, 1, 300 });
     const auto expected = hosttest::expectedInitialSet (120.0, sampleRate, total);
 
     EXPECT_EQ (received, expected) << "received:\n" << hosttest::describe (received);
+}
+
+TEST (Vst3Host, PositionsRoundedToTicksPlayEveryNoteOnItsSampleOnceAndWhole)
+{
+    for (const int ticksPerBeat : { 1920, 960 })
+    {
+        for (const double bpm : { 120.0, 90.0 })
+        {
+            for (const auto& lengths : std::vector<std::vector<int>> { { 1024 }, { 256 }, { 1000, 37, 511, 1 } })
+            {
+                SCOPED_TRACE (testing::Message() << "1/" << ticksPerBeat << " beat, " << bpm << " bpm, first block "
+                                                 << lengths.front());
+
+                auto plugin = loadPlugin();
+                ASSERT_NE (plugin, nullptr);
+
+                ScriptedPlayHead head;
+                plugin->setPlayHead (&head);
+
+                // Two loops of the 8-beat pattern and the start of the third.
+                const auto total = (juce::int64) (16.5 * 60.0 / bpm * sampleRate);
+                const auto received = play (*plugin, head, total, lengths, bpm, ticksPerBeat);
+                const auto expected = hosttest::expectedInitialSet (bpm, sampleRate, total);
+
+                EXPECT_EQ (received, expected) << "received:\n" << hosttest::describe (received);
+                plugin->releaseResources();
+            }
+        }
+    }
 }
 
 TEST (Vst3Host, HostStopEndsTheSoundingNote)
@@ -200,17 +235,17 @@ TEST (Vst3Host, HostStopEndsTheSoundingNote)
     plugin->setPlayHead (&head);
 
     // Up to just after the note-on at sample 48000.
-    auto received = play (*plugin, head, 94 * maxBlock, { maxBlock });
+    auto received = play (*plugin, head, 94 * usualBlock, { usualBlock });
     ASSERT_FALSE (received.empty());
     EXPECT_EQ (received.back(), (hosttest::MidiEvent { 48000, 0x90, 36, 90 }));
 
-    juce::AudioBuffer<float> buffer (0, maxBlock);
+    juce::AudioBuffer<float> buffer (0, usualBlock);
     juce::MidiBuffer midi;
     std::vector<juce::MidiMessage> afterStop;
 
     for (int block = 0; block < 200; ++block)
     {
-        head.stopAt (94 * maxBlock);
+        head.stopAt (94 * usualBlock);
         midi.clear();
         plugin->processBlock (buffer, midi);
 
@@ -244,8 +279,8 @@ TEST (Vst3Host, StateRestoresIntoAnotherInstance)
     ScriptedPlayHead head;
     second->setPlayHead (&head);
 
-    const juce::int64 total = 100 * maxBlock;
-    const auto received = play (*second, head, total, { maxBlock });
+    const juce::int64 total = 100 * usualBlock;
+    const auto received = play (*second, head, total, { usualBlock });
     const auto expected = hosttest::expectedInitialSet (120.0, sampleRate, total, 7);
     EXPECT_EQ (received, expected) << "received:\n" << hosttest::describe (received);
 }

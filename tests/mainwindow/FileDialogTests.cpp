@@ -115,6 +115,31 @@ TEST (FileDialog, SelectsTheFolderAndRowOfTheCurrentFile)
     folder.deleteRecursively();
 }
 
+// Listing a folder parses every ".sng" in it: a file built to overflow the
+// parser's stack must neither crash the dialog nor hide the documents beside it.
+TEST (FileDialog, ListingAFolderWithHostileFilesShowsOnlyTheDocuments)
+{
+    TempelloDocument doc (true);
+    auto& chooser = chooserOf (doc);
+    auto folder = chooser.userFolder.getChildFile ("From Elsewhere");
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    ASSERT_TRUE (doc.saveToFile (folder.getChildFile ("Good.sng").getFullPathName(), true));
+    folder.getChildFile ("Deep.sng").replaceWithText ("<Pulsewright xmlver=\"1\">"
+                                                      + juce::String::repeatedString ("<a>", 100000)
+                                                      + juce::String::repeatedString ("</a>", 100000)
+                                                      + "</Pulsewright>");
+
+    chooser.selectFolder (folder);
+
+    const auto& listed = chooser.getListedFiles();
+    ASSERT_EQ (listed.size(), 1);
+    EXPECT_EQ (listed[0].getFileName(), "Good.sng");
+
+    folder.deleteRecursively();
+}
+
 TEST (FileDialog, ACurrentFileOutsideTheFolderTreeSelectsNothingButStillOpens)
 {
     GUI_TEST_REQUIRES_DISPLAY();

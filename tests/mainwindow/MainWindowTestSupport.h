@@ -14,6 +14,7 @@
 #include "mainwindow/CommonBar.h"
 #include "mainwindow/PatternViewComponent.h"
 #include "mainwindow/TempelloMainComponent.h"
+#include "mainwindow/PatternUpperBar.h"
 #include "mainwindow/UpperBar.h"
 #include "moduleditors/GeneratorView.h"
 #include "model/Pattern.h"

@@ -1,32 +1,32 @@
 #include <gtest/gtest.h>
 
+#include "common/FakeMidiDevices.h"
 #include "mainwindow/SettingView.h"
 #include "model/Tempello.h"
 #include "model/TempelloDocument.h"
+#include "standalone/DeviceManager.h"
 
 #include <cmath>
 
 namespace
 {
-    // Opens nothing real: an input counts as opened once it is enabled.
-    class FakeDeviceManager : public DeviceManager
+    // Three MIDI inputs behind the real device manager.
+    struct Devices
     {
-    public:
-        FakeDeviceManager()
+        Devices()
         {
             for (auto* id : { "id-a", "id-b", "id-c" })
-                midiInputs.push_back (new MidiDeviceListEntry (juce::MidiDeviceInfo (juce::String ("Device ") + id, id)));
+                backend.plug (true, juce::String ("Device ") + id, id);
+
+            manager.timerCallback();
         }
 
-        void openDevice (bool isInput, int index) override
+        testsupport::FakeMidiBackend backend;
+        struct NullCallback : juce::MidiInputCallback
         {
-            ++openCalls;
-            if (isInput && ! failingIds.contains (midiInputs[(size_t) index]->deviceInfo.identifier))
-                enabledInputIds.insert (midiInputs[(size_t) index]->deviceInfo.identifier);
-        }
-
-        int openCalls = 0;
-        juce::StringArray failingIds;
+            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override {}
+        } callback;
+        DeviceManager manager { &callback, backend };
     };
 
     juce::StringArray tabNames (SettingView& view)
@@ -52,9 +52,9 @@ TEST (SettingView, PluginShowsOnlyGeneralAndStandaloneAlsoMidiInput)
     EXPECT_EQ (pluginView.getHeight(), 300);
     EXPECT_EQ (pluginView.tabs.getTabBackgroundColour (0), juce::Colour (0xFF1F1F1F));
 
-    FakeDeviceManager devices;
+    Devices devices;
     TempelloDocument standalone (false);
-    standalone.deviceManager = &devices;
+    standalone.deviceManager = &devices.manager;
     SettingView standaloneView (standalone);
     EXPECT_EQ (tabNames (standaloneView).joinIntoString ("|"), "General|MIDI Input");
     EXPECT_NE (dynamic_cast<MidiSettingView*> (standaloneView.tabs.getTabContentComponent (1)), nullptr);
@@ -131,45 +131,52 @@ TEST (SettingView, GeneralTabEditsReachTheDocumentAtOnce)
 
 TEST (SettingView, MidiInputListSelectsEnabledInputsAndClicksOpenOrCloseThem)
 {
-    FakeDeviceManager devices;
-    devices.enabledInputIds.insert ("id-b");
+    Devices devices;
+    auto& manager = devices.manager;
+    auto& backend = devices.backend;
+    manager.openDevice (true, 1);
+    const auto opensBefore = backend.opens;
 
     {
-        MidiSettingView view (devices);
+        MidiSettingView view (manager);
         auto& list = view.inputList;
 
         EXPECT_EQ (view.inputLabel.getName(), "Midi Input Label");
         EXPECT_EQ (view.inputLabel.getText(), "Select MIDI Input Device to enable:");
         EXPECT_EQ (view.bluetoothButton.getButtonText(), "MIDI Bluetooth devices...");
         EXPECT_EQ (list.getName(), "Midi Input Selector");
-        EXPECT_EQ (devices.inputDeviceUpdateListeners.size(), 1u);
+        EXPECT_EQ (manager.inputDeviceUpdateListeners.size(), 1u);
 
         EXPECT_FALSE (list.isRowSelected (0));
         EXPECT_TRUE (list.isRowSelected (1));
-        EXPECT_EQ (devices.openCalls, 0) << "showing the state opens nothing";
+        EXPECT_EQ (backend.opens, opensBefore) << "showing the state opens nothing";
 
         list.flipRowSelection (0);
-        EXPECT_EQ (devices.enabledInputIds, (std::set<juce::String> { "id-a", "id-b" }));
+        EXPECT_EQ (manager.enabledInputIdentifiers, (std::set<juce::String> { "id-a", "id-b" }));
+        EXPECT_EQ (backend.countOpen (true, "id-a"), 1);
 
+        // Deselecting closes the input and forgets it.
         list.flipRowSelection (1);
-        EXPECT_EQ (devices.enabledInputIds, (std::set<juce::String> { "id-a" }));
+        EXPECT_EQ (manager.enabledInputIdentifiers, (std::set<juce::String> { "id-a" }));
+        EXPECT_EQ (backend.countOpen (true, "id-b"), 0);
+        EXPECT_EQ (manager.midiInputs[1]->inDevice, nullptr);
 
         // An input that does not open stays unselected.
-        devices.failingIds.add ("id-c");
+        backend.failingIdentifiers.add ("id-c");
         list.flipRowSelection (2);
         EXPECT_FALSE (list.isRowSelected (2));
-        EXPECT_EQ (devices.enabledInputIds, (std::set<juce::String> { "id-a" }));
+        EXPECT_EQ (manager.enabledInputIdentifiers, (std::set<juce::String> { "id-a" }));
 
-        // A device list that changed under the view is shown again.
-        devices.midiInputs.push_back (new MidiDeviceListEntry (juce::MidiDeviceInfo ("New", "id-new")));
-        devices.enabledInputIds.insert ("id-new");
-        for (auto* listener : devices.inputDeviceUpdateListeners)
-            listener->inputDeviceUpdated();
+        // A device list that changed under the view is shown again; an enabled
+        // input that appears opens and shows selected.
+        manager.enabledInputIdentifiers.insert ("id-new");
+        backend.plug (true, "New", "id-new");
+        manager.timerCallback();
 
         EXPECT_EQ (list.getModel()->getNumRows(), 4);
         EXPECT_TRUE (list.isRowSelected (3));
         EXPECT_TRUE (list.isRowSelected (0));
     }
 
-    EXPECT_TRUE (devices.inputDeviceUpdateListeners.empty());
+    EXPECT_TRUE (manager.inputDeviceUpdateListeners.empty());
 }

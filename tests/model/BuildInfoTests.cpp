@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 #include "model/BuildInfo.h"
 
-TEST (BuildInfo, VersionStringComesFromTheBuild)
+// The app, the plug-in and the common bar all show this one number.
+TEST (BuildInfo, VersionStringIsTheProductVersion)
 {
-    EXPECT_TRUE (getBuildVersionString().containsChar ('.'));
+    EXPECT_EQ (getBuildVersionString(), "1.6.1");
 }

@@ -85,13 +85,15 @@ namespace docfiletest
         int& redos;
     };
 
-    // A fresh folder for one test, removed with it.
+    // A fresh folder for one test, removed with it. Its name is unique across
+    // processes: test programs run side by side, and a name merely free at the
+    // time could be taken, and deleted, by another one.
     class ScratchFolder
     {
     public:
         ScratchFolder()
             : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("pulsewright-docfile", {}, false))
+                          .getChildFile ("pulsewright-docfile-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
         }

@@ -1,9 +1,11 @@
 #include "common/TestSupport.h"
 #include "DocumentFileTestSupport.h"
 
+#include "model/DocumentFileFormat.h"
 #include "model/Waiter.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace docfiletest;
 
@@ -14,6 +16,17 @@ namespace
     juce::String documentText (const juce::String& rootAttributes, const juce::String& body, const juce::String& tag = "Pulsewright")
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + " " + rootAttributes + ">" + body + "</" + tag + ">";
+    }
+
+    juce::String nested (const juce::String& tag, int levels, const juce::String& inside = {})
+    {
+        return juce::String::repeatedString ("<" + tag + ">", levels) + inside
+               + juce::String::repeatedString ("</" + tag + ">", levels);
+    }
+
+    juce::String repeated (const juce::String& element, int count)
+    {
+        return juce::String::repeatedString (element, count);
     }
 
     // One pattern holding one small track; enough for the reader to accept a file.
@@ -326,6 +339,9 @@ TEST_F (DocumentFileDamage, FailedLoadsLeaveDocumentPathFlagAndHistoryAndTellThe
         { "no pattern at all", true, documentText ("xmlver=\"1\" bpm=\"99\"", "<Patterns>  </Patterns><Songs><Song/></Songs>") },
         { "declared entities", false, "<?xml version=\"1.0\"?><!DOCTYPE Pulsewright [<!ENTITY a \"aaaa\">]>"
                                    + documentText ("xmlver=\"1\"", "<Memo>&a;</Memo>" + onePattern()).fromFirstOccurrenceOf ("\n", false, false) },
+        // The framework's parser would recurse into every level and overflow the stack.
+        { "nested 100,000 levels deep", false, documentText ("xmlver=\"1\" bpm=\"99\"", "<Memo>" + nested ("b", 100000) + "</Memo>" + onePattern()) },
+        { "nested one level deeper than allowed", false, documentText ("xmlver=\"1\" bpm=\"99\"", nested ("b", 64) + onePattern()) },
     };
 
     for (auto& c : cases)
@@ -367,6 +383,188 @@ TEST_F (DocumentFileDamage, FailedLoadThroughTheFlowWithdrawsTheFlushRequest)
     EXPECT_EQ (exportText (doc), before);
     EXPECT_EQ (doc.actionManager.getNumActions(), 1u);
     EXPECT_EQ (user.requests.size(), 1u);
+}
+
+// Files that ask for far more than any document holds are refused before
+// anything is built from them, with a message that says why.
+TEST_F (DocumentFileDamage, OverBudgetFilesAreRefusedAsTooLargeLeavingEverything)
+{
+    const auto track = [] (const juce::String& size) { return "<Track size=\"" + size + "\"/>"; };
+    const auto inPattern = [] (const juce::String& tracks) { return "<Patterns><Pattern numBeats=\"4\">" + tracks + "</Pattern></Patterns>"; };
+    const auto version = juce::String ("xmlver=\"1\" bpm=\"99\"");
+
+    struct Case { const char* what; juce::String content; };
+    const Case cases[] = {
+        // 7 KB asking for a million steps.
+        { "many tracks at the longest length", documentText (version, inPattern (repeated (track ("16384"), 64))) },
+        { "lengths spelled with character references", documentText (version, inPattern (repeated (track ("&#49;6384"), 64))) },
+        { "lengths beyond the longest still count as the longest", documentText (version, inPattern (repeated (track ("99999999"), 17))) },
+        { "many tracks", documentText (version, inPattern (repeated (track ("1"), documentfile::budget::maxTracks + 1))) },
+        { "many tracks over many patterns", documentText (version, "<Patterns>" + repeated ("<Pattern>" + repeated (track ("1"), 1000) + "</Pattern>", 17) + "</Patterns>") },
+        { "many patterns", documentText (version, "<Patterns>" + repeated ("<Pattern/>", documentfile::budget::maxPatterns + 1) + "</Patterns>") },
+        { "many modulators", documentText (version, inPattern ("<Track size=\"4\"><Modulators>" + repeated ("<M/>", documentfile::budget::maxModulators + 1) + "</Modulators></Track>")) },
+        { "many song entries", documentText (version, onePattern() + "<Songs><Song>" + repeated ("<E/>", documentfile::budget::maxSongEntries + 1) + "</Song></Songs>") },
+        { "a huge attribute", documentText (version, onePattern ({}, "name=\"" + repeated ("x", (int) documentfile::budget::maxValueBytes + 1) + "\"")) },
+        { "a huge run of text", documentText (version, "<Memo>" + repeated ("x", (int) documentfile::budget::maxValueBytes + 1) + "</Memo>" + onePattern()) },
+        { "a tree larger than the budget", documentText (version, "<Extra>" + repeated ("<n/>", (int) documentfile::budget::maxNodes) + "</Extra>" + onePattern()) },
+        { "a huge memo in pieces", documentText (version, "<Memo>" + repeated (repeated ("x", 1 << 19) + "<!-- -->", 3) + "</Memo>" + onePattern()) },
+        { "a memo one byte over, in character data, references and an inner element",
+          documentText (version, "<MEMO><![CDATA[" + repeated ("x", (int) documentfile::budget::maxValueBytes - 100000) + "]]>"
+                                     + repeated ("&amp;", 50000) + "<b>" + repeated ("&#x79;", 50000) + "!</b></MEMO>" + onePattern()) },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto file = scratch.file ("large.sng");
+        ASSERT_TRUE (file.replaceWithText (c.content));
+        user.requests.clear();
+
+        EXPECT_FALSE (doc.loadFromFile (file.getFullPathName()));
+
+        expectUntouched();
+        ASSERT_EQ (user.requests.size(), 1u);
+        EXPECT_TRUE (user.requests.front().message.contains ("too large")) << user.requests.front().message;
+
+        auto problem = documentfile::ReadProblem::none;
+        juce::MemoryInputStream in (c.content.toRawUTF8(), c.content.getNumBytesAsUTF8(), false);
+        EXPECT_FALSE (doc.importFromXML (in, &problem));
+        EXPECT_EQ (problem, documentfile::ReadProblem::tooLarge);
+    }
+}
+
+TEST_F (DocumentFileDamage, EndlessStreamIsRefusedAsTooLargeOnceTheBudgetIsRead)
+{
+    // Blanks for ever, as a broken pipe or device might deliver.
+    struct EndlessBlanks : public juce::InputStream
+    {
+        juce::int64 getTotalLength() override             { return -1; }
+        bool isExhausted() override                       { return false; }
+        juce::int64 getPosition() override                { return position; }
+        bool setPosition (juce::int64) override           { return false; }
+
+        int read (void* destination, int numBytes) override
+        {
+            std::memset (destination, ' ', (size_t) numBytes);
+            position += numBytes;
+            return numBytes;
+        }
+
+        juce::int64 position = 0;
+    };
+
+    EndlessBlanks in;
+    auto problem = documentfile::ReadProblem::none;
+
+    EXPECT_FALSE (doc.importFromXML (in, &problem));
+    EXPECT_EQ (problem, documentfile::ReadProblem::tooLarge);
+    EXPECT_EQ ((size_t) in.position, documentfile::budget::maxTextBytes + 1);
+    expectUntouched();
+}
+
+// The limits refuse nothing a document of this program holds: nesting as deep as
+// allowed, and counts right at the budget.
+TEST (DocumentFileBudget, DocumentsAtTheLimitsLoad)
+{
+    const auto version = juce::String ("xmlver=\"1\"");
+    const auto songOf = [] (int entries) { return "<Songs><Song>" + repeated ("<E patternUuid=\"p1\"/>", entries) + "</Song></Songs>"; };
+
+    struct Case { const char* what; juce::String content; };
+    const Case cases[] = {
+        // Root, Memo and 62 more levels.
+        { "nested as deep as allowed", documentText (version, "<Memo>" + nested ("b", documentfile::budget::maxNestingDepth - 2, "deep") + "</Memo>" + onePattern()) },
+        { "as many patterns as allowed", documentText (version, "<Patterns>" + repeated ("<Pattern numBeats=\"4\"/>", documentfile::budget::maxPatterns) + "</Patterns>") },
+        { "as many song entries as allowed", documentText (version, onePattern() + songOf (documentfile::budget::maxSongEntries)) },
+        { "a memo as long as allowed", documentText (version, "<Memo>" + repeated ("x", (int) documentfile::budget::maxValueBytes) + "</Memo>" + onePattern()) },
+        { "a memo as long as allowed, in character data, references and an inner element",
+          documentText (version, "<MEMO><![CDATA[" + repeated ("x", (int) documentfile::budget::maxValueBytes - 100000) + "]]>"
+                                     + repeated ("&amp;", 50000) + "<b>" + repeated ("&#x79;", 50000) + "</b>\n  </MEMO>" + onePattern()) },
+        // Read before parsing with their references decoded, as the parser reads them.
+        { "as many steps as allowed, lengths spelled with references",
+          documentText (version, "<Patterns><Pattern numBeats=\"4\">"
+                                     + repeated ("<Track size=\"&#49;6384\"/>", 3) + repeated ("<Track size=\"&#x31;&#X36;384\"/>", 3)
+                                     + repeated ("<Track size=\" 16384\"/>", 2)
+                                     + "</Pattern></Patterns>") },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempelloDocument doc (true);
+        auto problem = documentfile::ReadProblem::unreadable;
+        juce::MemoryInputStream in (c.content.toRawUTF8(), c.content.getNumBytesAsUTF8(), false);
+
+        EXPECT_TRUE (doc.importFromXML (in, &problem));
+        EXPECT_EQ (problem, documentfile::ReadProblem::none);
+    }
+}
+
+//==============================================================================
+// A document saved with all modulation bypassed plays its notes as stored once
+// loaded, into a document whose flag was off.
+TEST (DocumentFileBypass, LoadedDocumentRendersWithTheFlagItCarries)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file ("bypassed.sng").getFullPathName();
+
+    TempelloDocument original (true);
+    fillRichDocument (original);
+    ASSERT_TRUE (original.bypassAllMod.load());
+    ASSERT_TRUE (original.saveToFile (path, true));
+
+    // The first sub-note of the one note: velocity 0.5 as stored.
+    const auto velocityOf = [] (const TempelloDocument& doc)
+    {
+        auto& bass = *doc.patterns.front()->tracks.back();
+        EXPECT_FALSE (bass.finalNoteEvents.empty());
+        return bass.finalNoteEvents.empty() ? -1.0f : bass.finalNoteEvents.begin()->second.velocity;
+    };
+
+    TempelloDocument copy (true);
+    ASSERT_TRUE (copy.loadFromFile (path));
+    ASSERT_TRUE (copy.bypassAllMod.load());
+    EXPECT_FLOAT_EQ (velocityOf (copy), 0.5f) << "the note as stored";
+
+    // The file's chain does change the note when it is not bypassed.
+    copy.bypassAllMod = false;
+    copy.patterns.front()->tracks.back()->applyAllModulation (true);
+    EXPECT_NE (velocityOf (copy), 0.5f);
+
+    // And the other way round: a file without the flag, into a bypassed document.
+    TempelloDocument modulated (true);
+    fillRichDocument (modulated);
+    modulated.bypassAllMod = false;
+    ASSERT_TRUE (modulated.saveToFile (path, true));
+
+    TempelloDocument bypassed (true);
+    bypassed.bypassAllMod = true;
+    ASSERT_TRUE (bypassed.loadFromFile (path));
+    EXPECT_FALSE (bypassed.bypassAllMod.load());
+    EXPECT_NE (velocityOf (bypassed), 0.5f);
+}
+
+TEST (DocumentFileBypass, FileThatFailsPutsTheFlagBackAndOneOfAnotherVersionRerendersTheKeptPatterns)
+{
+    TempelloDocument doc (true);
+    fillRichDocument (doc);
+    doc.bypassAllMod = false;
+    auto& bass = *doc.patterns.front()->tracks.back();
+    bass.applyAllModulation (true);
+    const auto modulated = bass.finalNoteEvents.begin()->second.velocity;
+    ASSERT_NE (modulated, 0.5f);
+
+    // Fails while its tracks are built: nothing changes.
+    const auto unknownModulator = "<Modulator name=\"NoSuchKind\" uuid=\"m\"/>";
+    EXPECT_FALSE (importText (doc, documentText ("xmlver=\"1\" bypassAllMod=\"1\"", onePattern ({}, "uuid=\"t\" size=\"4\"", unknownModulator))));
+    EXPECT_FALSE (doc.bypassAllMod.load());
+
+    // Another version keeps the patterns; they now play as the flag says.
+    ASSERT_TRUE (importText (doc, documentText ("xmlver=\"2\" bypassAllMod=\"1\"", {})));
+    EXPECT_TRUE (doc.bypassAllMod.load());
+    EXPECT_FLOAT_EQ (bass.finalNoteEvents.begin()->second.velocity, 0.5f);
+
+    ASSERT_TRUE (importText (doc, documentText ("xmlver=\"2\" bypassAllMod=\"0\"", {})));
+    EXPECT_FLOAT_EQ (bass.finalNoteEvents.begin()->second.velocity, modulated);
 }
 
 //==============================================================================

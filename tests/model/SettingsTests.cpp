@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentTestSupport.h"
+#include "common/FakeMidiDevices.h"
 #include "standalone/DeviceManager.h"
 
 using namespace doctest_support;
@@ -18,23 +19,24 @@ namespace
         }
     };
 
-    // Stands in for the standalone's device manager: "opening" an input enables it.
-    struct FakeDeviceManager : public DeviceManager
+    // The standalone's device manager on scripted devices.
+    struct Devices
     {
-        explicit FakeDeviceManager (juce::StringArray connected)
+        explicit Devices (juce::StringArray connected)
         {
             for (auto& id : connected)
-                midiInputs.push_back (new MidiDeviceListEntry (juce::MidiDeviceInfo (id, id)));
+                backend.plug (true, id, id);
+
+            manager.timerCallback();
         }
 
-        void openDevice (bool isInput, int index) override
+        struct NullCallback : juce::MidiInputCallback
         {
-            opened.add (index);
-            if (isInput)
-                enabledInputIds.insert (midiInputs[(size_t) index]->deviceInfo.identifier);
-        }
+            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override {}
+        } callback;
 
-        juce::Array<int> opened;
+        testsupport::FakeMidiBackend backend;
+        DeviceManager manager { &callback, backend };
     };
 }
 
@@ -146,6 +148,45 @@ TEST_F (SettingsFile, MissingUnreadableOrFolderKeepDefaults)
     settingsFile().deleteRecursively();
 }
 
+// A settings file that would overflow the parser's stack is read as unreadable.
+TEST_F (SettingsFile, DeeplyNestedFileIsRefusedAndKeepsEveryValue)
+{
+    settingsFile().replaceWithText ("<Pulsewright xmlver=\"2\"><Parameter centreNoteNo=\"48\"/>"
+                                    + juce::String::repeatedString ("<a>", 100000)
+                                    + juce::String::repeatedString ("</a>", 100000) + "</Pulsewright>");
+
+    {
+        TempelloDocument doc (true);
+        EXPECT_EQ (doc.centreNoteNo, 36);
+    }
+
+    auto root = readBack();
+    ASSERT_NE (root, nullptr) << "the next write makes a fresh file";
+    EXPECT_EQ (root->getChildByName ("Parameter")->getIntAttribute ("centreNoteNo"), 36);
+}
+
+// Settings kept elsewhere and linked into place (as dotfile managers do) stay linked.
+TEST_F (SettingsFile, FileBehindALinkIsWrittenWhereTheLinkPoints)
+{
+    const auto kept = settingsFile().getSiblingFile ("kept-elsewhere.xml");
+    kept.replaceWithText (R"(<Pulsewright xmlver="2"><Parameter centreNoteNo="48"/></Pulsewright>)");
+    ASSERT_TRUE (kept.createSymbolicLink (settingsFile(), true));
+
+    {
+        TempelloDocument doc (true);
+        EXPECT_EQ (doc.centreNoteNo, 48);
+        doc.centreNoteNo = 50;
+    }
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    auto root = juce::parseXML (kept);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("Parameter")->getIntAttribute ("centreNoteNo"), 50);
+
+    settingsFile().deleteFile();
+    kept.deleteFile();
+}
+
 TEST_F (SettingsFile, PluginKeepsTheDeviceElementOfTheStandalone)
 {
     settingsFile().replaceWithText (R"(<Pulsewright xmlver="2"><Device><InputMidiDevices><InputMidiDevice id="keyboard"/></InputMidiDevices></Device></Pulsewright>)");
@@ -159,23 +200,36 @@ TEST_F (SettingsFile, PluginKeepsTheDeviceElementOfTheStandalone)
                "keyboard");
 }
 
-TEST_F (SettingsFile, StandaloneOpensRememberedInputsAndDropsMissingOnes)
+TEST_F (SettingsFile, StandaloneOpensRememberedInputsThatArePresentAndKeepsTheOthers)
 {
     settingsFile().replaceWithText (R"(<Pulsewright xmlver="2"><device><InputMidiDevices>
-<InputMidiDevice id="b-port"/><Other id="gone"/><InputMidiDevice id="a-port"/>
+<InputMidiDevice id="b-port"/><Other id="gone"/><InputMidiDevice id=""/><InputMidiDevice id="a-port"/>
 </InputMidiDevices></device></Pulsewright>)");
 
-    FakeDeviceManager devices ({ "a-port", "b-port", "c-port" });
-    devices.enabledInputIds.insert ("stale");
+    Devices devices ({ "a-port", "b-port", "c-port" });
+    auto& manager = devices.manager;
+    manager.enabledInputIdentifiers.insert ("stale");
     {
         TempelloDocument doc (false);
-        EXPECT_TRUE (devices.opened.isEmpty()) << "the constructor has no device manager yet";
+        EXPECT_EQ (devices.backend.opens, 0) << "the constructor has no device manager yet";
 
-        doc.deviceManager = &devices;
+        doc.deviceManager = &manager;
         doc.readApplicationSettings();
 
-        EXPECT_EQ (devices.opened, (juce::Array<int> { 1, 0 }));
-        EXPECT_EQ (devices.enabledInputIds, (std::set<juce::String> { "a-port", "b-port" }));
+        EXPECT_EQ (devices.backend.countOpen (true, "a-port"), 1);
+        EXPECT_EQ (devices.backend.countOpen (true, "b-port"), 1);
+        EXPECT_EQ (devices.backend.countOpen (true, "c-port"), 0);
+        EXPECT_EQ (manager.enabledInputIdentifiers, (std::set<juce::String> { "a-port", "b-port", "gone" }))
+            << "an input that is not plugged in stays enabled; the old set is replaced";
+
+        // Reading again opens nothing twice.
+        doc.readApplicationSettings();
+        EXPECT_EQ (devices.backend.opens, 2);
+
+        // The absent one opens as soon as it is plugged in.
+        devices.backend.plug (true, "Gone", "gone");
+        manager.timerCallback();
+        EXPECT_EQ (devices.backend.countOpen (true, "gone"), 1);
     }
 
     auto root = readBack();
@@ -193,7 +247,27 @@ TEST_F (SettingsFile, StandaloneOpensRememberedInputsAndDropsMissingOnes)
         EXPECT_EQ (input->getTagName(), "InputMidiDevice");
         ids.add (input->getStringAttribute ("id"));
     }
-    EXPECT_EQ (ids, (juce::StringArray { "a-port", "b-port" })) << "sorted, and the unconnected one is gone";
+    EXPECT_EQ (ids, (juce::StringArray { "a-port", "b-port", "gone" })) << "sorted, and nothing empty";
+}
+
+TEST_F (SettingsFile, RememberedInputAbsentForAWholeRunIsStillRememberedAfterIt)
+{
+    settingsFile().replaceWithText (R"(<Pulsewright xmlver="2"><Device><InputMidiDevices>
+<InputMidiDevice id="travel-keys"/></InputMidiDevices></Device></Pulsewright>)");
+
+    {
+        Devices devices ({ "a-port" });
+        TempelloDocument doc (false);
+        doc.deviceManager = &devices.manager;
+        doc.readApplicationSettings();
+        devices.manager.timerCallback();
+    }
+
+    auto root = readBack();
+    ASSERT_NE (root, nullptr);
+    auto* input = root->getChildByName ("Device")->getChildByName ("InputMidiDevices")->getChildByName ("InputMidiDevice");
+    ASSERT_NE (input, nullptr);
+    EXPECT_EQ (input->getStringAttribute ("id"), "travel-keys");
 }
 
 TEST (UserFolders, DefaultDirectoryIsCreatedInsideTheApplicationDataFolder)

@@ -2,7 +2,7 @@
 
 namespace
 {
-    std::vector<std::pair<int, int>> notesOf (const Track& t)
+    std::vector<std::pair<int, int>> presentNotes (const Track& t)
     {
         std::vector<std::pair<int, int>> present;
         for (int s = 0; s < t.getNumSteps(); ++s)
@@ -40,7 +40,7 @@ TEST_F (TrackDragging, MoveWrapsStepsAndStopsPitchesAtTheEnds)
             t.setNote (s, n, makeNote (0.5f, 120, true), false);
 
         t.moveSelected (c.steps, c.semitones, false);
-        EXPECT_EQ (notesOf (t), c.after) << c.steps << "/" << c.semitones;
+        EXPECT_EQ (presentNotes (t), c.after) << c.steps << "/" << c.semitones;
 
         for (auto [s, n] : c.after)
             EXPECT_TRUE (t.grid[(size_t) s][(size_t) n].core.selected);
@@ -59,7 +59,7 @@ TEST_F (TrackDragging, MoveOnlyTakesSelectedNotesAndKeepsOthers)
 
     // The moved note replaces the unselected one at its target.
     t->moveSelected (1, 0, false);
-    EXPECT_EQ (notesOf (*t), (Cells { { 2, 64 }, { 3, 60 } }));
+    EXPECT_EQ (presentNotes (*t), (Cells { { 2, 64 }, { 3, 60 } }));
     EXPECT_FLOAT_EQ (t->grid[3][60].core.velocity, 0.5f);
     EXPECT_EQ (t->finalNoteEvents.size(), 2u);
 }
@@ -70,7 +70,7 @@ TEST_F (TrackDragging, CopyKeepsTheOrigins)
     t->setNote (0, 60, makeNote (0.5f, 120, true), false);
     t->moveSelected (2, 1, true);
 
-    EXPECT_EQ (notesOf (*t), (Cells { { 0, 60 }, { 2, 61 } }));
+    EXPECT_EQ (presentNotes (*t), (Cells { { 0, 60 }, { 2, 61 } }));
     EXPECT_TRUE (t->grid[0][60].core.selected);
     EXPECT_TRUE (t->grid[2][61].core.selected);
 }
@@ -98,7 +98,7 @@ TEST_F (TrackDragging, SmallDragDoesNothingAndReturnedDragChangesNothing)
     EXPECT_TRUE (t->dragSelected (0.0f, 0.0f, false));
     EXPECT_FALSE (t->dragEndForSelected (false));
     EXPECT_FALSE (t->isMoving);
-    EXPECT_EQ (notesOf (*t), (Cells { { 5, 60 } }));
+    EXPECT_EQ (presentNotes (*t), (Cells { { 5, 60 } }));
     EXPECT_EQ (doc.touches, touches);
 }
 
@@ -115,7 +115,7 @@ TEST_F (TrackDragging, NotesThatMeetAndPartAgainAreAllKept)
     EXPECT_EQ (t->draggingNotes.size(), 2u);
     EXPECT_TRUE (t->dragEndForSelected (false));
 
-    EXPECT_EQ (notesOf (*t), (Cells { { 0, 124 }, { 0, 125 } }));
+    EXPECT_EQ (presentNotes (*t), (Cells { { 0, 124 }, { 0, 125 } }));
 }
 
 TEST_F (TrackDragging, DragOverEmptySelectionChangesNothing)
@@ -170,7 +170,7 @@ TEST_F (TrackDragging, RepeatContinuesTheSeries)
     t->setNote (1, 62, makeNote (0.5f, 120, true), false);
 
     EXPECT_TRUE (t->repeatSelected());
-    EXPECT_EQ (notesOf (*t), (Cells { { 0, 60 }, { 1, 62 }, { 2, 60 }, { 3, 62 } }));
+    EXPECT_EQ (presentNotes (*t), (Cells { { 0, 60 }, { 1, 62 }, { 2, 60 }, { 3, 62 } }));
     EXPECT_FALSE (t->grid[0][60].core.selected);
     EXPECT_FALSE (t->grid[1][62].core.selected);
     EXPECT_TRUE (t->grid[2][60].core.selected);
@@ -179,7 +179,7 @@ TEST_F (TrackDragging, RepeatContinuesTheSeries)
     EXPECT_TRUE (t->repeatSelected());
     EXPECT_TRUE (t->grid[4][60].exists);
     EXPECT_TRUE (t->grid[5][62].exists);
-    EXPECT_EQ (notesOf (*t).size(), 6u);
+    EXPECT_EQ (presentNotes (*t).size(), 6u);
 }
 
 TEST_F (TrackDragging, RepeatSpanFollowsNoteLength)
@@ -193,7 +193,7 @@ TEST_F (TrackDragging, RepeatSpanFollowsNoteLength)
         t.setNote (2, 60, makeNote (0.5f, c.ticks, true), false);
         EXPECT_TRUE (t.repeatSelected());
         EXPECT_TRUE (t.grid[(size_t) c.expectedStep][60].exists) << c.ticks;
-        EXPECT_EQ (notesOf (t).size(), 2u);
+        EXPECT_EQ (presentNotes (t).size(), 2u);
     }
 }
 
@@ -208,5 +208,5 @@ TEST_F (TrackDragging, WholeOperationsWaitForARunningDragOrASelection)
     t->dragStartForSelected (false, 60);
     EXPECT_FALSE (t->repeatSelected());
     t->moveSelected (1, 0, false);
-    EXPECT_EQ (notesOf (*t), (Cells { { 0, 60 } }));
+    EXPECT_EQ (presentNotes (*t), (Cells { { 0, 60 } }));
 }

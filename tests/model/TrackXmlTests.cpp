@@ -10,7 +10,7 @@ namespace
         return juce::parseXML (text);
     }
 
-    std::vector<juce::String> idsOf (const Track& t)
+    std::vector<juce::String> modulatorIdsOf (const Track& t)
     {
         std::vector<juce::String> ids;
         for (auto& m : t.modulators)
@@ -277,7 +277,7 @@ TEST_F (TrackXml, ChainIsNormalisedToTheFixedOrder)
         "ShiftModulator", "SwingModulator", "TransformationTiming", "HumanizeTiming",
         "Strum", "Cycle", "Gate", "Cycle"
     };
-    EXPECT_EQ (idsOf (r), expected);
+    EXPECT_EQ (modulatorIdsOf (r), expected);
     EXPECT_EQ (r.modulators[0]->uuid, "gain-uuid");
     EXPECT_DOUBLE_EQ (r.modulators[0]->getIntensities()[0], 0.5);
     EXPECT_EQ (r.modulators[9]->uuid, "cycle-uuid");

@@ -10,10 +10,10 @@ using plugintest::firstTrack;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+    constexpr double blockTestRate = 48000.0;
 
     // Beats in a block of n samples at 120 bpm and 48000 Hz.
-    double beatsOf (int n) { return 120.0 / 60.0 * n / rate; }
+    double beatsOf (int n) { return 120.0 / 60.0 * n / blockTestRate; }
 
     double position (const TempelloDocument& d) { return d.ppqPosition + d.ppqCompensation; }
 
@@ -187,7 +187,7 @@ TEST (PluginBlock, OwnClockPlaysTheDocumentWithExactOffsetsInBlocksOfAnyLength)
         start += length;
     }
 
-    EXPECT_EQ (all, expectedInitialSet (120.0, rate, start));
+    EXPECT_EQ (all, expectedInitialSet (120.0, blockTestRate, start));
 }
 
 TEST (PluginBlock, PendingJumpMovesTheOwnClockByExactlyItsBeatsBeforeScheduling)
@@ -269,7 +269,7 @@ TEST (PluginBlock, KeepsFollowingThroughBlocksWithoutPosition)
     }
 
     EXPECT_EQ (processor.document.transportState.load(), 2);
-    EXPECT_EQ (all, expectedInitialSet (120.0, rate, start));
+    EXPECT_EQ (all, expectedInitialSet (120.0, blockTestRate, start));
 }
 
 TEST (PluginBlock, ThruCopiesIncomingMidiOncePerArmedChannelOfTheSelectedPattern)
@@ -354,7 +354,7 @@ TEST (PluginBlock, OneSampleHoldsThruThenPurgedThenRenderedThenAudition)
 TEST (PluginBlock, HostMidiIsConsumedAndOutputChannelsAreSilent)
 {
     TempelloPluginAudioProcessor inLive (juce::PluginHostType::AbletonLive11);
-    inLive.prepareToPlay (rate, 512);
+    inLive.prepareToPlay (blockTestRate, 512);
     firstTrack (inLive.document).rec = 0;
 
     juce::AudioBuffer<float> audio (2, 512);

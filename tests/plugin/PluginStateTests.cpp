@@ -165,6 +165,14 @@ TEST (PluginState, DamagedOrForeignBlocksLeavePathFlagAndContentAsTheyWere)
         { "flag but no text", "/a.sng" + zero + one },
         { "another root", "/b.sng" + zero + one + "<?xml version=\"1.0\"?><Other bpm=\"99\"/>" },
         { "not XML", zero + one + "\x01\x02garbage" },
+        // Would overflow the stack of the framework's parser and take the host down.
+        { "nested 100,000 levels deep", "/c.sng" + zero + one + "<Pulsewright xmlver=\"1\"><Memo>"
+                                        + juce::String::repeatedString ("<a>", 100000).toStdString()
+                                        + juce::String::repeatedString ("</a>", 100000).toStdString()
+                                        + "</Memo></Pulsewright>" },
+        { "over the budget", "/d.sng" + zero + one + "<Pulsewright xmlver=\"1\"><Patterns><Pattern>"
+                             + juce::String::repeatedString ("<Track size=\"16384\"/>", 64).toStdString()
+                             + "</Pattern></Patterns></Pulsewright>" },
     };
 
     for (const auto& c : cases)
@@ -255,6 +263,36 @@ TEST (PluginState, RestoreWhilePlayingEndsTheNotesOfTheReplacedTracks)
     }
 
     EXPECT_EQ (later, (std::vector<Event> { { 48000, 0x90, 36, 90 }, { 51000, 0x80, 36, 0 } }));
+}
+
+// The restored document plays with the bypass of all modulation it was saved
+// with, whatever the instance's flag was before.
+TEST (PluginState, RestoredDocumentPlaysWithTheBypassOfAllModulationItCarries)
+{
+    for (const bool bypassAll : { true, false })
+    {
+        SCOPED_TRACE (bypassAll);
+        TempelloPluginAudioProcessor saved;
+        auto& track = firstTrack (saved.document);
+        track.modulators[0]->setIntensity (0.5);     // a gain on every velocity
+        saved.document.bypassAllMod = bypassAll;
+        const auto block = stateOf (saved);
+
+        TempelloPluginAudioProcessor restored;
+        restored.document.bypassAllMod = ! bypassAll;
+        restored.setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_EQ (restored.document.bypassAllMod.load(), bypassAll);
+
+        Driver driver (restored);
+        const auto events = driver.block (512, 0);
+        ASSERT_EQ (events.size(), 1u);
+        EXPECT_EQ (events.front().status, 0x90);
+
+        if (bypassAll)
+            EXPECT_EQ (events.front().data2, 90) << "the velocity as stored";
+        else
+            EXPECT_NE (events.front().data2, 90) << "the gain applies";
+    }
 }
 
 TEST (PluginState, RestoredPathIsOverwrittenOnlyWhileItIsALoadableDocument)
@@ -389,6 +427,75 @@ TEST_F (BackupFolder, OtherFilesAndSubFoldersAreNeitherCountedNorDeleted)
     EXPECT_EQ (backups().size(), 100);
     EXPECT_TRUE (notes.existsAsFile());
     EXPECT_TRUE (nested.existsAsFile());
+}
+
+// A host may save the state several times a second; file times read in whole
+// seconds here. The newest hundred survive, in the order they were made.
+TEST_F (BackupFolder, ManyStateSavesInQuickSuccessionLeaveExactlyTheNewestHundred)
+{
+    TempelloPluginAudioProcessor processor;
+    juce::StringArray made;
+
+    for (int i = 0; i < 150; ++i)
+    {
+        const auto before = backups();
+        stateOf (processor);
+
+        juce::StringArray added;
+        for (const auto& f : backups())
+            if (! before.contains (f))
+                added.add (f.getFileName());
+
+        ASSERT_EQ (added.size(), 1) << "save " << i << " wrote one backup of its own";
+        made.add (added[0]);
+    }
+
+    juce::StringArray left;
+    for (const auto& f : backups())
+        left.add (f.getFileName());
+    left.sort (false);
+
+    juce::StringArray newest;
+    for (int i = 50; i < 150; ++i)
+        newest.add (made[i]);
+    newest.sort (false);
+
+    EXPECT_EQ (left, newest);
+}
+
+TEST_F (BackupFolder, BackupsOfOneMillisecondGetDistinctNamesInTheOrderMade)
+{
+    const juce::Time moment (2031, 2, 5, 14, 25, 30, 250, true);
+    const juce::MemoryBlock text ("<Pulsewright/>", 14);
+
+    const auto first = TempelloPluginAudioProcessor::writeBackupFile (folder, moment, text);
+    const auto second = TempelloPluginAudioProcessor::writeBackupFile (folder, moment, text);
+
+    ASSERT_TRUE (first.existsAsFile());
+    ASSERT_TRUE (second.existsAsFile());
+    EXPECT_EQ (first.getFileName(), TempelloPluginAudioProcessor::getBackupFileName (moment));
+    EXPECT_EQ (second.getFileName(),
+               TempelloPluginAudioProcessor::getBackupFileName (moment + juce::RelativeTime::milliseconds (1)));
+}
+
+TEST_F (BackupFolder, PruningGoesByTheTimeInTheNameNotTheFileTime)
+{
+    // Backups a millisecond apart whose file times say the opposite order.
+    const auto base = juce::Time::getCurrentTime() - juce::RelativeTime::days (1);
+    std::vector<juce::File> made;
+
+    for (int i = 0; i < 120; ++i)
+    {
+        auto file = folder.getChildFile (TempelloPluginAudioProcessor::getBackupFileName (base + juce::RelativeTime::milliseconds (i)));
+        file.replaceWithText ("old");
+        file.setLastModificationTime (base + juce::RelativeTime::seconds (120 - i));
+        made.push_back (file);
+    }
+
+    TempelloPluginAudioProcessor::pruneBackups (folder, TempelloPluginAudioProcessor::maximumBackups);
+
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ (made[(size_t) i].existsAsFile(), i >= 21) << i;
 }
 
 TEST_F (BackupFolder, FirstSaveCreatesTheUserFolders)

@@ -5,6 +5,7 @@
 #include "CountingAllocator.h"
 
 #include "engine/EngineTestSupport.h"
+#include "standalone/PusherThreadEx.h"
 
 using namespace enginetest;
 using testsupport::BlockDriver;
@@ -150,6 +151,59 @@ TEST_F (RealtimeAllocation, PluginStyleBlocksIntoAPreparedBufferAllocateAndRelea
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (releases, 0);
     EXPECT_GT (emitted, 10000) << "the counted blocks must have played";
+}
+
+TEST_F (RealtimeAllocation, StandaloneClockPassesAllocateNothing)
+{
+    // The clock thread's own work around the block: received MIDI handed over,
+    // the rendered MIDI sent (here to a seam that drops it), late blocks.
+    struct DroppingSeam : public MidiOutputSeam
+    {
+        DroppingSeam()  { MidiOutputSeam::setReplacement (this); }
+        ~DroppingSeam() override { MidiOutputSeam::setReplacement (nullptr); }
+        void sendMessageNow (juce::MidiOutput&, const juce::MidiMessage&) override { ++sent; }
+        void sendBlockOfMessages (juce::MidiOutput&, const juce::MidiBuffer& b, double, double) override { sent += b.getNumEvents(); }
+        int sent = 0;
+    } seam;
+
+    std::atomic<juce::uint32> counter { 1000 };
+    PusherThreadEx clock ("PusherThread", doc.get(), doc.get(), [&counter] { return counter.load(); });
+    doc->prepareToPlay (PusherThreadEx::clockRate, PusherThreadEx::blockLength);
+    doc->bpm.exchange (120.0);
+    doc->transportState.exchange (1);
+
+    auto passes = [&] (int count, juce::uint32 step)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 50 + i % 8, (juce::uint8) 70));
+            counter += step;
+            long allocations = 0, releases = 0;
+            {
+                alloctest::CountingScope counting;
+                clock.runPass();
+                allocations = counting.allocations();
+                releases = counting.releases();
+            }
+
+            EXPECT_EQ (allocations, 0) << "pass " << i;
+            EXPECT_EQ (releases, 0) << "pass " << i;
+
+            if (allocations != 0 || releases != 0)
+                return;
+        }
+    };
+
+    // A loop's worth of blocks lets the buffers grow to a busy block first.
+    for (int i = 0; i < 200; ++i)
+    {
+        counter += 100;
+        clock.runPass();
+    }
+
+    passes (100, 100);
+    passes (5, 700);    // late passes, several blocks each
+    EXPECT_GT (seam.sent, 0);
 }
 
 TEST (RealtimeAllocationCounter, SeesEveryWayOfTakingOrGivingBackMemory)

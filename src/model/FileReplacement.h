@@ -1,0 +1,32 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <functional>
+
+// Writing a file whole or not at all. The content goes to a temporary file beside
+// the one it replaces and then takes its place in one rename, so a save that
+// fails or is killed halfway never damages what was there. What the replaced
+// file was to the user stays as it was: a symbolic link keeps pointing where it
+// did (the file it names is the one replaced), and the file keeps its
+// permissions. The temporary file's name ends in neither the document nor the
+// settings extension, so no listing takes a left-over one for a document.
+namespace filereplacement
+{
+    // Writes what `write` produces in place of `file`, and reports whether all of
+    // it arrived. `write` reports its own failures by returning false. On failure
+    // the file is as it was and the temporary file is gone.
+    bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write,
+                      size_t bufferSize = 16384);
+
+    // The file a path finally names once every symbolic link is followed (it
+    // need not exist); an empty File when the links go round in a circle.
+    juce::File followLinks (const juce::File& file);
+
+    // Whether a file name is one that replaceFile gives its temporary files.
+    bool isTemporaryName (const juce::String& fileName);
+
+    // A temporary file of ours that has not changed for this long belongs to a
+    // save that died: the next replacement in its folder removes it. A live save
+    // writes its file in well under a second.
+    constexpr juce::int64 staleTemporaryAgeMs = 10 * 60 * 1000;
+}

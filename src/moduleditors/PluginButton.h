@@ -1,0 +1,76 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "engine/ModulatorBase.h"
+#include "moduleditors/GestureTimeouter.h"
+#include "widgets/TempelloDefaultLaF.h"
+
+#include <functional>
+#include <vector>
+
+/**
+    The look of a modulator button: a power symbol in the square at the left (dimmed
+    while the modulator is bypassed), one thin bar per intensity growing to the right
+    (blue for a positive, maroon for a negative intensity), and the label right of the
+    square.
+*/
+class ButtonWithIntensityMarkerLookAndFeel : public TempelloDefaultLaF
+{
+public:
+    ButtonWithIntensityMarkerLookAndFeel() = default;
+    ~ButtonWithIntensityMarkerLookAndFeel() override = default;
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    static const juce::Colour positiveColour;       // dodger blue
+    static const juce::Colour negativeColour;       // maroon
+    static const juce::Colour activeIconColour;     // turquoise
+    static juce::Colour bypassedIconColour();
+
+    std::vector<double> intensities;    // each scaled to -1..1
+    bool bypassed = false;
+};
+
+/**
+    A modulator's button in its track panel. The power square toggles the bypass, a
+    click on the label opens the editor (onOpenEditor), and Command with the wheel
+    changes the intensity as one gesture. It listens to the modulator and redraws on
+    every change, whoever made it.
+*/
+class PluginButton : public juce::TextButton,
+                     public ModulatorChangeStateListener
+{
+public:
+    PluginButton (const juce::String& name, Modulator* modulatorToShow);
+    ~PluginButton() override;
+
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    void modulatorStateChanged (const Modulator* source, ModulationType type,
+                                ModulationStateChangeType change) override;
+    void modulatorAbandoned (const Modulator* abandoned) override;
+
+    /** The shown modulator, or nullptr once it has been destroyed. */
+    Modulator* getModulator() const noexcept                            { return modulator; }
+    const ButtonWithIntensityMarkerLookAndFeel& getLook() const noexcept { return look; }
+    GestureTimeouter& getGestureTimeouter() noexcept                    { return timeouter; }
+
+    std::function<void (const juce::MouseEvent&)> onOpenEditor;
+
+private:
+    void send (ModulationStateChangeType change);
+    void copyModulatorState (const Modulator& source);
+
+    ButtonWithIntensityMarkerLookAndFeel look;
+    Modulator* modulator = nullptr;
+    GestureTimeouter timeouter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginButton)
+};

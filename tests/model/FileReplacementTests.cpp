@@ -1,0 +1,184 @@
+// Saving replaces a file's content and nothing else about it: links stay links,
+// permissions stay as they were, and a save that dies leaves nothing a listing
+// takes for a document.
+
+#include "DocumentFileTestSupport.h"
+
+#include "model/FileReplacement.h"
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace docfiletest;
+
+namespace
+{
+    juce::String pathOf (const juce::File& file) { return file.getFullPathName(); }
+
+    bool makeLink (const juce::File& link, const juce::String& pointingTo)
+    {
+        return ::symlink (pointingTo.toRawUTF8(), pathOf (link).toRawUTF8()) == 0;
+    }
+
+    mode_t permissionsOf (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (pathOf (file).toRawUTF8(), &info) == 0 ? (mode_t) (info.st_mode & 07777) : (mode_t) 0;
+    }
+
+    juce::StringArray namesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+}
+
+TEST (FileReplacement, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink)
+{
+    ScratchFolder scratch;
+    ScriptedUser user;
+    ScopedAlertPresenter presenter (user);
+    TempelloDocument doc (true);
+    const auto folder = scratch.file ("songs");
+    folder.createDirectory();
+
+    struct Case { const char* what; juce::String linkTarget; juce::File written; bool existedBefore; };
+    const Case cases[] = {
+        { "relative link", "songs/real.sng", folder.getChildFile ("real.sng"), true },
+        { "absolute link", pathOf (folder.getChildFile ("absolute.sng")), folder.getChildFile ("absolute.sng"), true },
+        { "link to a link", "chained.sng", folder.getChildFile ("real.sng"), true },
+        { "link to a file not there yet", "songs/new.sng", folder.getChildFile ("new.sng"), false },
+    };
+
+    ASSERT_TRUE (makeLink (scratch.file ("chained.sng"), "songs/real.sng"));
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.existedBefore)
+            c.written.replaceWithText ("old content");
+
+        const auto link = scratch.file ("link.sng");
+        link.deleteFile();
+        ASSERT_TRUE (makeLink (link, c.linkTarget));
+
+        ASSERT_TRUE (doc.saveToFile (pathOf (link), false));
+
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (link.getNativeLinkedTarget(), c.linkTarget);
+        EXPECT_EQ (c.written.loadFileAsString(), exportText (doc));
+        EXPECT_EQ (doc.filePath, pathOf (link)) << "the document keeps the name it was saved under";
+    }
+
+    // Links that go round in a circle name no file: the save fails and says so.
+    ASSERT_TRUE (makeLink (scratch.file ("loop-a.sng"), "loop-b.sng"));
+    ASSERT_TRUE (makeLink (scratch.file ("loop-b.sng"), "loop-a.sng"));
+    user.requests.clear();
+    EXPECT_FALSE (doc.saveToFile (pathOf (scratch.file ("loop-a.sng")), false));
+    EXPECT_EQ (user.requests.size(), 1u);
+    EXPECT_TRUE (scratch.file ("loop-a.sng").isSymbolicLink());
+}
+
+TEST (FileReplacement, SavingKeepsThePermissionsOfTheFileItReplaces)
+{
+    ScratchFolder scratch;
+    TempelloDocument doc (true);
+
+    // 0664 and 0606 also hold bits a usual umask (022) would take from a new file.
+    for (const mode_t mode : { (mode_t) 0600, (mode_t) 0640, (mode_t) 0664, (mode_t) 0606 })
+    {
+        SCOPED_TRACE (mode);
+        const auto file = scratch.file ("private.sng");
+        file.replaceWithText ("old content");
+        ASSERT_EQ (::chmod (pathOf (file).toRawUTF8(), mode), 0);
+
+        ASSERT_TRUE (doc.saveToFile (pathOf (file), false));
+
+        EXPECT_EQ (permissionsOf (file), mode);
+        EXPECT_EQ (file.loadFileAsString(), exportText (doc));
+    }
+
+    // A new file gets what the umask allows, as any new file does.
+    const auto mask = ::umask (0);
+    ::umask (mask);
+    ASSERT_TRUE (doc.saveToFile (pathOf (scratch.file ("fresh.sng")), false));
+    EXPECT_EQ (permissionsOf (scratch.file ("fresh.sng")), (mode_t) (0666 & ~mask));
+}
+
+TEST (FileReplacement, SaveKilledHalfwayLeavesTheFileAsItWasAndNoDocumentBesideIt)
+{
+    ScratchFolder scratch;
+    const auto target = scratch.file ("song.sng");
+    target.replaceWithText ("the content before");
+
+    // A process that dies in the middle of writing, as a crash or a kill would
+    // end a save.
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        filereplacement::replaceFile (target, [] (juce::OutputStream& out)
+        {
+            out.writeString ("<?xml version=\"1.0\"?><Pulsewright xmlver=\"1\"><Patterns>");
+            out.flush();
+            ::raise (SIGKILL);
+            return true;
+        });
+        ::_exit (0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status));
+
+    EXPECT_EQ (target.loadFileAsString(), "the content before");
+
+    const auto names = namesIn (scratch.folder);
+    ASSERT_EQ (names.size(), 2) << names.joinIntoString (", ");
+    const auto leftOver = scratch.file (names[0] == "song.sng" ? names[1] : names[0]);
+    EXPECT_TRUE (filereplacement::isTemporaryName (leftOver.getFileName())) << leftOver.getFileName();
+    EXPECT_FALSE (leftOver.getFileName().endsWithIgnoreCase (APP_EXTENSION)) << "no listing may take it for a document";
+
+    // Files that are not ours, and a temporary file of a save that may still be
+    // running, stay; a stale one of ours goes with the next save in the folder.
+    const auto notOurs = { scratch.file ("notes.saving"), scratch.file (".song.sng.notahexnr.saving"),
+                           scratch.file ("song.sng.0123abcd.saving") };
+    for (auto& f : notOurs)
+    {
+        f.replaceWithText ("keep");
+        f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2));
+    }
+
+    TempelloDocument doc (true);
+    ASSERT_TRUE (doc.saveToFile (pathOf (scratch.file ("other.sng")), false));
+    EXPECT_TRUE (leftOver.existsAsFile()) << "too recent to be sure its save died";
+
+    leftOver.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2));
+    ASSERT_TRUE (doc.saveToFile (pathOf (scratch.file ("other.sng")), false));
+    EXPECT_FALSE (leftOver.exists());
+
+    for (auto& f : notOurs)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
+}
+
+TEST (FileReplacement, WriteThatFailsLeavesTheFileAndNoTemporary)
+{
+    ScratchFolder scratch;
+    const auto target = scratch.file ("song.sng");
+    target.replaceWithText ("the content before");
+
+    EXPECT_FALSE (filereplacement::replaceFile (target, [] (juce::OutputStream& out)
+    {
+        out.writeString ("half");
+        return false;
+    }));
+
+    EXPECT_EQ (target.loadFileAsString(), "the content before");
+    EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("song.sng"));
+}
