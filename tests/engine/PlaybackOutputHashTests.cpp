@@ -30,7 +30,9 @@ namespace
     }
 
     // Every modulator of the chain at work, with settings that differ from track
-    // to track.
+    // to track. Like the benchmarks' heavy document, but kept apart from it on
+    // purpose: the hashes below hold only while this document stays as it is,
+    // and the benchmarks' document is free to change.
     void activateModulators (Track& track, juce::Random& random)
     {
         auto amount = [&random] (double low, double high)
