@@ -13,6 +13,7 @@
 #include "model/Song.h"
 #include "model/Track.h"
 #include "model/Waiter.h"
+#include "model/XmlTextWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -1076,28 +1077,39 @@ namespace documentfile
 //==============================================================================
 void TempelloDocument::exportAsXML (juce::OutputStream& stream) const
 {
-    juce::XmlElement root (documentfile::rootTag);
+    // Written element by element: the tree of a large document would take longer
+    // to build than its text takes to write.
+    XmlTextWriter writer (stream);
 
-    root.setAttribute ("on", on.load() ? 1 : 0);
-    root.setAttribute ("bpm", bpm.load());
-    root.setAttribute ("bypassAllMod", bypassAllMod.load() ? 1 : 0);
-    root.setAttribute ("xmlver", documentfile::currentVersion);
-    root.setAttribute ("mainWindowWidth", (int) mainWindowWidth);
-    root.setAttribute ("mainWindowHeight", (int) mainWindowHeight);
-    root.setAttribute ("shiftPpq", shiftPpq.load());
-    root.setAttribute ("viewMode", patternMode ? "pattern" : "song");
-    root.setAttribute ("shrinkModCtrl", shrinkModCtrl ? 1 : 0);
+    writer.startElement (documentfile::rootTag);
+    writer.attribute ("on", on.load() ? 1 : 0);
+    writer.attribute ("bpm", bpm.load());
+    writer.attribute ("bypassAllMod", bypassAllMod.load() ? 1 : 0);
+    writer.attribute ("xmlver", documentfile::currentVersion);
+    writer.attribute ("mainWindowWidth", (int) mainWindowWidth);
+    writer.attribute ("mainWindowHeight", (int) mainWindowHeight);
+    writer.attribute ("shiftPpq", shiftPpq.load());
+    writer.attribute ("viewMode", juce::String (patternMode ? "pattern" : "song"));
+    writer.attribute ("shrinkModCtrl", shrinkModCtrl ? 1 : 0);
 
-    root.createNewChildElement ("Memo")->addTextElement (memo);
+    writer.startElement ("Memo");
+    writer.text (memo);
+    writer.endElement();
 
-    auto* patternsElement = root.createNewChildElement ("Patterns");
+    writer.startElement ("Patterns");
 
     for (auto& pattern : patterns)
-        patternsElement->addChildElement (pattern->exportToXML());
+        pattern->writeXml (writer);
 
-    root.createNewChildElement ("Songs")->addChildElement (song->exportToXml());
+    writer.endElement();
 
-    root.writeTo (stream, juce::XmlElement::TextFormat());
+    writer.startElement ("Songs");
+    const std::unique_ptr<juce::XmlElement> songElement (song->exportToXml());
+    writer.writeElement (*songElement);
+    writer.endElement();
+
+    writer.endElement();
+    writer.finish();
 }
 
 bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem)
