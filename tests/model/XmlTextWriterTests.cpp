@@ -93,6 +93,15 @@ namespace
                   parent = child;
               }
 
+              // Right at the limit: a line of 60 bytes takes one more attribute,
+              // one of 61 does not.
+              for (const int valueLength : { 55, 56 })
+              {
+                  auto* child = root->createNewChildElement ("Edge");
+                  child->setAttribute ("a", juce::String::repeatedString ("y", valueLength));
+                  child->setAttribute ("b", "next");
+              }
+
               return root;
           } },
 
