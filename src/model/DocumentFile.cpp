@@ -13,6 +13,7 @@
 #include "model/Song.h"
 #include "model/Track.h"
 #include "model/Waiter.h"
+#include "model/XmlTextWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 using ScopedTrackLock = std::lock_guard<RecursivePriorityMutex>;
 
@@ -770,8 +772,15 @@ namespace documentfile
 
     namespace
     {
-        // The checks before any parsing; the text to parse, or nothing with the reason.
-        std::optional<juce::String> checkedText (const void* data, size_t numBytes, ReadProblem& why)
+        struct CheckedRange
+        {
+            const char* text;
+            size_t numBytes;
+        };
+
+        // The checks before any parsing; where the text to parse lies in the bytes
+        // (past any byte-order mark, up to any zero byte), or nothing with the reason.
+        std::optional<CheckedRange> checkedRange (const void* data, size_t numBytes, ReadProblem& why)
         {
             why = ReadProblem::unreadable;
             auto* text = static_cast<const char*> (data);
@@ -811,7 +820,16 @@ namespace documentfile
                 return {};
             }
 
-            return juce::String::fromUTF8 (text, (int) numBytes);
+            return CheckedRange { text, numBytes };
+        }
+
+        // The same checks; the text to parse, or nothing with the reason.
+        std::optional<juce::String> checkedText (const void* data, size_t numBytes, ReadProblem& why)
+        {
+            if (const auto range = checkedRange (data, numBytes, why))
+                return juce::String::fromUTF8 (range->text, (int) range->numBytes);
+
+            return {};
         }
 
         std::unique_ptr<juce::XmlElement> parseCheckedText (const juce::String& content, ReadProblem& why)
@@ -959,19 +977,23 @@ namespace documentfile
         auto& why = problem != nullptr ? *problem : unused;
         DocumentParts parts;
 
-        auto content = checkedText (bytes.getData(), bytes.getSize(), why);
-        bytes.reset();
+        const auto range = checkedRange (bytes.getData(), bytes.getSize(), why);
 
-        if (! content.has_value())
+        if (! range.has_value())
+        {
+            bytes.reset();
             return parts;
+        }
 
-        auto* text = content->toRawUTF8();
-        const auto numBytes = content->getNumBytesAsUTF8();
-        auto spans = findPatternSpans (text, numBytes);
+        const auto textOffset = (size_t) (range->text - static_cast<const char*> (bytes.getData()));
+        const auto numBytes = range->numBytes;
+        auto spans = findPatternSpans (range->text, numBytes);
 
         if (! spans.has_value() || spans->empty())
         {
-            parts.root = parseCheckedText (*content, why);
+            const auto content = juce::String::fromUTF8 (range->text, (int) numBytes);
+            bytes.reset();
+            parts.root = parseCheckedText (content, why);
             return parts;
         }
 
@@ -982,19 +1004,22 @@ namespace documentfile
 
         for (const auto& span : *spans)
         {
-            skeleton.write (text + from, span.begin - from);
+            skeleton.write (range->text + from, span.begin - from);
             from = span.end;
         }
 
-        skeleton.write (text + from, numBytes - from);
+        skeleton.write (range->text + from, numBytes - from);
         parts.root = parseCheckedText (skeleton.toUTF8(), why);
 
-        if (parts.root != nullptr)
+        if (parts.root == nullptr)
         {
-            parts.text = std::move (*content);
-            parts.patternSpans = std::move (*spans);
+            bytes.reset();
+            return parts;
         }
 
+        parts.textOffset = textOffset;
+        parts.patternSpans = std::move (*spans);
+        parts.bytes = std::move (bytes);
         return parts;
     }
 
@@ -1006,19 +1031,24 @@ namespace documentfile
         if (nextSpan < patternSpans.size())
         {
             const auto span = patternSpans[nextSpan++];
-            const auto* start = text.toRawUTF8();
-            pattern = juce::XmlDocument (juce::String (juce::CharPointer_UTF8 (start + span.begin),
-                                                       juce::CharPointer_UTF8 (start + span.end)))
+            const auto* text = static_cast<const char*> (bytes.getData()) + textOffset;
+            pattern = juce::XmlDocument (juce::String::fromUTF8 (text + span.begin, (int) (span.end - span.begin)))
                           .getDocumentElement();
+
+            // The text up to here is never read again. Given back now, a document
+            // being replaced never sits beside the whole text of the new one and
+            // all of its patterns at once.
+            returnUnreadPagesToSystem (bytes.getData(), text + span.end);
+
+            if (nextSpan == patternSpans.size())
+                bytes.reset();
 
             if (pattern == nullptr)
             {
                 failed = true;
+                bytes.reset();
                 return {};
             }
-
-            if (nextSpan == patternSpans.size())
-                text = {};
         }
         else
         {
@@ -1076,28 +1106,39 @@ namespace documentfile
 //==============================================================================
 void TempelloDocument::exportAsXML (juce::OutputStream& stream) const
 {
-    juce::XmlElement root (documentfile::rootTag);
+    // Written element by element: the tree of a large document would take longer
+    // to build than its text takes to write.
+    XmlTextWriter writer (stream);
 
-    root.setAttribute ("on", on.load() ? 1 : 0);
-    root.setAttribute ("bpm", bpm.load());
-    root.setAttribute ("bypassAllMod", bypassAllMod.load() ? 1 : 0);
-    root.setAttribute ("xmlver", documentfile::currentVersion);
-    root.setAttribute ("mainWindowWidth", (int) mainWindowWidth);
-    root.setAttribute ("mainWindowHeight", (int) mainWindowHeight);
-    root.setAttribute ("shiftPpq", shiftPpq.load());
-    root.setAttribute ("viewMode", patternMode ? "pattern" : "song");
-    root.setAttribute ("shrinkModCtrl", shrinkModCtrl ? 1 : 0);
+    writer.startElement (documentfile::rootTag);
+    writer.attribute ("on", on.load() ? 1 : 0);
+    writer.attribute ("bpm", bpm.load());
+    writer.attribute ("bypassAllMod", bypassAllMod.load() ? 1 : 0);
+    writer.attribute ("xmlver", documentfile::currentVersion);
+    writer.attribute ("mainWindowWidth", (int) mainWindowWidth);
+    writer.attribute ("mainWindowHeight", (int) mainWindowHeight);
+    writer.attribute ("shiftPpq", shiftPpq.load());
+    writer.attribute ("viewMode", juce::String (patternMode ? "pattern" : "song"));
+    writer.attribute ("shrinkModCtrl", shrinkModCtrl ? 1 : 0);
 
-    root.createNewChildElement ("Memo")->addTextElement (memo);
+    writer.startElement ("Memo");
+    writer.text (memo);
+    writer.endElement();
 
-    auto* patternsElement = root.createNewChildElement ("Patterns");
+    writer.startElement ("Patterns");
 
     for (auto& pattern : patterns)
-        patternsElement->addChildElement (pattern->exportToXML());
+        pattern->writeXml (writer);
 
-    root.createNewChildElement ("Songs")->addChildElement (song->exportToXml());
+    writer.endElement();
 
-    root.writeTo (stream, juce::XmlElement::TextFormat());
+    writer.startElement ("Songs");
+    const std::unique_ptr<juce::XmlElement> songElement (song->exportToXml());
+    writer.writeElement (*songElement);
+    writer.endElement();
+
+    writer.endElement();
+    writer.finish();
 }
 
 bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem)
@@ -1111,8 +1152,9 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::R
     // Parse and check the whole text, and build the new patterns aside, before
     // anything of this document changes: a text that fails anywhere leaves the
     // document as it was.
-    // The bytes go as soon as they are checked: a large document would otherwise
-    // hold them, their text, the tree and the patterns built from it all at once.
+    // The bytes are read once and given back as the patterns are taken from them:
+    // a large document would otherwise hold them, the tree and the patterns built
+    // from it all at once.
     auto parts = documentfile::DocumentParts::parse (documentfile::readUpToZeroByte (stream), &why);
     auto& root = parts.root;
 

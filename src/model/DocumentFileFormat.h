@@ -100,7 +100,10 @@ namespace documentfile
         bool failed = false;
 
     private:
-        juce::String text;
+        // The bytes read, the text starting `textOffset` bytes in. Read front to
+        // back, they give their pages back as the patterns are taken.
+        juce::MemoryBlock bytes;
+        size_t textOffset = 0;
         std::vector<Span> patternSpans;
         size_t nextSpan = 0;
         juce::int64 stepsTaken = 0;

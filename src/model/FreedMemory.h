@@ -8,6 +8,12 @@
 // the real-time side: it takes the allocator's locks.
 void returnFreedMemoryToSystem() noexcept;
 
+// Hands back the whole pages between `begin` and `end`, inside a block that stays
+// allocated but whose bytes there are never read again (they would read as
+// zeros): a large text read front to back then shrinks behind its reader instead
+// of staying whole until it is freed. Message thread, as above.
+void returnUnreadPagesToSystem (const void* begin, const void* end) noexcept;
+
 // Returns the freed memory when it goes out of scope, after everything declared
 // after it in the same scope is gone.
 struct ScopedFreedMemoryReturn

@@ -3,6 +3,7 @@
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
+#include "model/XmlTextWriter.h"
 
 #include <algorithm>
 #include <mutex>
@@ -30,18 +31,35 @@ Pattern::~Pattern()
     tracks.clear();
 }
 
-juce::XmlElement* Pattern::exportToXML() const
+juce::XmlElement* Pattern::createElementWithoutTracks() const
 {
     auto* element = new juce::XmlElement ("Pattern");
     element->setAttribute ("numBeats", (int) numBeats);
     element->setAttribute ("uuid", uuid);
     element->setAttribute ("name", name);
     element->setAttribute ("lastSelectedTrack", lastSelectedTrack);
+    return element;
+}
+
+juce::XmlElement* Pattern::exportToXML() const
+{
+    auto* element = createElementWithoutTracks();
 
     for (auto& track : tracks)
         element->addChildElement (track->exportToXML (false));
 
     return element;
+}
+
+void Pattern::writeXml (XmlTextWriter& writer) const
+{
+    const std::unique_ptr<juce::XmlElement> element (createElementWithoutTracks());
+    writer.startElement (*element);
+
+    for (auto& track : tracks)
+        track->writeXml (writer);
+
+    writer.endElement();
 }
 
 void Pattern::importFromXML (juce::XmlElement* element, bool notify)

@@ -9,6 +9,7 @@
 
 class TempelloDocument;
 class Track;
+class XmlTextWriter;
 
 // One named loop of the document: an ordered list of tracks that all loop over
 // numBeats beats. Patterns are shared (document list, song entries, views) and
@@ -22,6 +23,8 @@ public:
 
     // A new "Pattern" element with every track and its notes; the caller owns it.
     juce::XmlElement* exportToXML() const;
+    // The same element written as text, a track at a time.
+    void writeXml (XmlTextWriter& writer) const;
     // Replaces name, uuid, length, anchor and every track. On a pattern that is in
     // the document's list the caller holds trackLock around the call.
     void importFromXML (juce::XmlElement* element, bool notify);
@@ -47,6 +50,7 @@ public:
 
 private:
     int getLargestNumbering() const;
+    juce::XmlElement* createElementWithoutTracks() const;
 
     JUCE_DECLARE_NON_COPYABLE (Pattern)
 };

@@ -27,6 +27,7 @@
 
 class Pattern;
 class Scale;
+class XmlTextWriter;
 class ModulationStateChangeAction;
 
 // Observers of a track: the track panel, the piano roll and the level lanes.
@@ -144,6 +145,8 @@ public:
 
     // ---- XML --------------------------------------------------------------
     juce::XmlElement* exportToXML (bool withoutNotes) const;
+    // The same element with its notes, written as text without building it.
+    void writeXml (XmlTextWriter& writer) const;
 
     // ---- rendering --------------------------------------------------------
     void applyAllModulation (bool rebuild);

@@ -2,6 +2,7 @@
 
 #include "model/Action.h"
 #include "model/Tempello.h"
+#include "model/XmlTextWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,59 @@ juce::XmlElement* Track::exportToXML (bool withoutNotes) const
 
     element->addChildElement (modulatorsElement);
     return element;
+}
+
+void Track::writeXml (XmlTextWriter& writer) const
+{
+    // Everything but the notes is a few dozen nodes: made as the element it is
+    // and written from it, so both forms come from one place. The notes are
+    // most of a document and are written straight from the grid.
+    const std::unique_ptr<juce::XmlElement> element (exportToXML (true));
+    writer.startElement (*element);
+
+    for (auto* child : element->getChildIterator())
+    {
+        if (! child->hasTagName ("Notes"))
+        {
+            writer.writeElement (*child);
+            continue;
+        }
+
+        writer.startElement ("Notes");
+
+        grid.forEachCell ([&writer] (size_t s, int n, const NoteEvent& cell)
+        {
+            if (! cell.exists)
+                return;
+
+            const auto& core = cell.core;
+            writer.startElement ("Note");
+            writer.attribute ("Index", (int) s);
+            writer.attribute ("NoteNo", n);
+            writer.attribute ("DurationTick", (int) core.durationTick);
+            writer.attribute ("Velocity", (double) core.velocity);
+            writer.attribute ("SubstepDiv", (int) core.substepDiv);
+            writer.attribute ("ssDivMethod", boolAsInt (core.ssDivMethod));
+            writer.attribute ("selected", boolAsInt (core.selected));
+            writer.attribute ("muted", boolAsInt (core.muted));
+            writer.attribute ("Probability", (double) core.probability);
+
+            const int numSubNotes = std::min ((int) core.substepDiv, CoreNoteEvent::maxSubNotes);
+
+            for (int i = 0; i < numSubNotes; ++i)
+            {
+                writer.startElement ("SubNote");
+                writer.attribute ("DeltaVelRelAdditive", (double) core.deltaVelRelAdditive[(size_t) i]);
+                writer.endElement();
+            }
+
+            writer.endElement();
+        });
+
+        writer.endElement();
+    }
+
+    writer.endElement();
 }
 
 //==============================================================================

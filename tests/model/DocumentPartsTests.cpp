@@ -82,3 +82,46 @@ TEST (DocumentParts, APatternThatCannotBeBuiltLeavesTheDocumentAsItWas)
     EXPECT_FALSE (importText (doc, damaged));
     EXPECT_EQ (exportText (doc), before);
 }
+
+TEST (DocumentParts, PatternsOfManyPagesReadAsWrittenAndAFailureLateInThemChangesNothing)
+{
+    // Patterns whose texts span many pages, so the text read gives pages back
+    // behind the reader as the patterns are taken.
+    TempelloDocument large (true);
+    fillRichDocument (large);
+
+    for (auto& pattern : large.patterns)
+    {
+        for (auto& track : pattern->tracks)
+        {
+            for (int step = 0; step < track->getNumSteps(); ++step)
+            {
+                CoreNoteEvent note;
+                note.velocity = 0.25f + 0.001f * (float) step;
+                note.durationTick = 60;
+                for (int n = 0; n < 8; ++n)
+                    track->setNote (step, 40 + step % 40 + 5 * n, note, false);
+            }
+        }
+    }
+
+    const auto text = exportText (large);
+    ASSERT_GT (text.length(), 64 * 1024);
+
+    TempelloDocument copy (true);
+    ASSERT_TRUE (importText (copy, text));
+    EXPECT_EQ (exportText (copy), text);
+
+    // The last pattern names a modulator kind that does not exist: every page
+    // before it has been given back by the time it fails.
+    const auto last = text.lastIndexOf ("<Modulator name=\"");
+    ASSERT_GT (last, 0);
+    const auto damaged = text.substring (0, last) + "<Modulator name=\"NoSuchKind\""
+                         + text.substring (last).fromFirstOccurrenceOf ("\"", false, false).fromFirstOccurrenceOf ("\"", false, false);
+
+    TempelloDocument doc (true);
+    fillRichDocument (doc);
+    const auto before = exportText (doc);
+    EXPECT_FALSE (importText (doc, damaged));
+    EXPECT_EQ (exportText (doc), before);
+}
