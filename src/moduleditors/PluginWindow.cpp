@@ -105,15 +105,17 @@ PluginWindow::PluginWindow (const juce::String& title, juce::Component* editor, 
 PluginWindow::PluginWindow (const juce::String& title, EditorMaker makeEditor, WindowList* list)
     : juce::DocumentWindow (title,
                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::closeButton, false),
+                            0, false),
       windowList (list),
       editorMaker (std::move (makeEditor)),
       pinButton ("Pin", pinIconPathData, (int) sizeof (pinIconPathData),
                  juce::Colours::transparentBlack, juce::Colours::transparentBlack, juce::Colours::white)
 {
-    // The close button sits at the left on every platform, the pin at the right.
-    setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, true);
+    // The title bar buttons are rebuilt on every change of look or of the buttons
+    // asked for, so they are asked for once, after the look: the close button sits
+    // at the left on every platform, the pin at the right.
     setLookAndFeel (&look.get());
+    setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, true);
 
     pinButton.setClickingTogglesState (true);
     juce::Component::addAndMakeVisible (pinButton);
