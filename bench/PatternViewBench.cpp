@@ -1,6 +1,8 @@
 // What opening a pattern costs on screen: building the pattern view of a pattern of
 // 16 tracks (every panel with its header, piano roll, lanes and modulator buttons),
 // laying it out and painting it once, against one frame at 60 frames per second.
+// Modulator editors are made when their window first opens; what that costs is
+// measured on its own.
 
 #include "FigureTable.h"
 
@@ -64,6 +66,16 @@ namespace
         }
     };
 
+    // A release on the label of a modulator button, as the button hands it on.
+    juce::MouseEvent clickOn (juce::Component& button)
+    {
+        const juce::Point<float> at ((float) button.getWidth() - 10.0f, 0.5f * (float) button.getHeight());
+        const auto now = juce::Time::getCurrentTime();
+
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &button, &button, now, at, now, 1, false };
+    }
+
     void BuildLayOutAndPaintPatternViewOf16Tracks (benchmark::State& state)
     {
         auto doc = makeDocument();
@@ -97,3 +109,38 @@ namespace
 }
 
 BENCHMARK (BuildLayOutAndPaintPatternViewOf16Tracks)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    // The first opening of each modulator editor of one track, one after another.
+    void OpenEveryModulatorEditorOfATrackForTheFirstTime (benchmark::State& state)
+    {
+        auto doc = makeDocument();
+        Root root;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto view = std::make_unique<PatternViewComponent> (*doc);
+            root.addAndMakeVisible (*view);
+            view->setBounds (0, 0, 1280, 0);
+            view->synchronizeGUItoTrack();
+            auto& panel = *view->getTrackPanels().front();
+            state.ResumeTiming();
+
+            for (auto* button : panel.modulatorButtons)
+                button->onOpenEditor (clickOn (*button));
+
+            benchmark::DoNotOptimize (panel.editorWindows.getLast()->getContentComponent());
+
+            state.PauseTiming();
+            view.reset();
+            state.ResumeTiming();
+        }
+
+        PianoRoll::pencilCursor.reset();
+        PianoRoll::eraserCursor.reset();
+    }
+}
+
+BENCHMARK (OpenEveryModulatorEditorOfATrackForTheFirstTime)->Unit (benchmark::kMillisecond);

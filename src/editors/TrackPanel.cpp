@@ -178,18 +178,22 @@ TrackPanel::~TrackPanel()
 
 void TrackPanel::buildModulatorButtons()
 {
+    // Every modulator kind has an editor; it is made when its window first opens.
     for (auto& modulator : track->modulators)
     {
-        auto* editor = modulator->getEditor();
-
-        if (editor == nullptr)
-            continue;
-
         auto* button = modulatorButtons.add (new PluginButton (modulator->getShortName(), modulator.get()));
         button->setColour (juce::TextButton::buttonColourId, juce::Colour (gComponentDefaultBG));
 
-        // The window owns the editor and enters itself in the panel's window list.
-        auto* window = new PluginWindow (modulator->getLongName(), editor, &editorWindows);
+        // The button forgets a modulator that is destroyed; no editor is made for it then.
+        const juce::Component::SafePointer<PluginButton> safeButton (button);
+        const auto makeEditor = [safeButton]() -> juce::Component*
+        {
+            auto* shown = safeButton != nullptr ? safeButton->getModulator() : nullptr;
+            return shown != nullptr ? shown->getEditor() : nullptr;
+        };
+
+        // The window enters itself in the panel's window list, which owns it.
+        auto* window = new PluginWindow (modulator->getLongName(), makeEditor, &editorWindows);
         button->onOpenEditor = [this, window] (const juce::MouseEvent& click) { openEditorWindow (*window, click); };
         addAndMakeVisible (button);
     }

@@ -10,6 +10,57 @@ const juce::Colour ButtonWithIntensityMarkerLookAndFeel::positiveColour (0xFF1E9
 const juce::Colour ButtonWithIntensityMarkerLookAndFeel::negativeColour (0xFF800000);
 const juce::Colour ButtonWithIntensityMarkerLookAndFeel::activeIconColour (0xFF40E0D0);
 
+class ButtonWithIntensityMarkerLookAndFeel::PowerSymbolOutlines
+{
+public:
+    // The stroked outline of the symbol in a button of the given size, exactly as
+    // Graphics::strokePath would build it at that pixel scale.
+    const juce::Path& get (float w1, float h1, float pixelScale)
+    {
+        for (auto& entry : entries)
+            if (entry.w1 == w1 && entry.h1 == h1 && entry.pixelScale == pixelScale)
+                return entry.outline;
+
+        if (entries.size() >= maxEntries)
+            entries.erase (entries.begin());
+
+        entries.push_back ({ w1, h1, pixelScale, strokedSymbol (w1, h1, pixelScale) });
+        return entries.back().outline;
+    }
+
+private:
+    static juce::Path strokedSymbol (float w1, float h1, float pixelScale)
+    {
+        const auto square = std::min (w1, h1);
+        const juce::Point<float> centre (0.5f * square + 0.5f, 0.5f * h1 + 0.5f);
+        const auto radius = h1 / 4.0f;
+
+        juce::Path power;
+        power.addCentredArc (centre.x, centre.y, radius, radius, 0.0f,
+                             juce::degreesToRadians (30.0f), juce::degreesToRadians (330.0f), true);
+        power.startNewSubPath (centre);
+        power.lineTo (centre.x, centre.y - 1.2f * radius);
+
+        juce::Path outline;
+        juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (outline, power, {}, pixelScale);
+        return outline;
+    }
+
+    struct Entry
+    {
+        float w1, h1, pixelScale;
+        juce::Path outline;
+    };
+
+    // Buttons change size only when the header is resized; a few sizes are plenty.
+    static constexpr size_t maxEntries = 8;
+    std::vector<Entry> entries;
+};
+
+ButtonWithIntensityMarkerLookAndFeel::ButtonWithIntensityMarkerLookAndFeel() = default;
+ButtonWithIntensityMarkerLookAndFeel::~ButtonWithIntensityMarkerLookAndFeel() = default;
+
 juce::Colour ButtonWithIntensityMarkerLookAndFeel::bypassedIconColour()
 {
     return juce::Colour (gComponentDefaultBG).brighter (0.4f);
@@ -30,11 +81,20 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonBackground (juce::Graphics&
     if (shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted)
         base = base.contrasting (shouldDrawButtonAsDown ? 0.2f : 0.05f);
 
+    // Nothing painted in a fully transparent colour changes a pixel, so it is skipped.
     const juce::Rectangle<float> outline (0.5f, 0.5f, w1, h1);
-    g.setColour (base);
-    g.fillRoundedRectangle (outline, 1.0f);
-    g.setColour (button.findColour (juce::ComboBox::outlineColourId));
-    g.drawRoundedRectangle (outline, 1.0f, 1.0f);
+
+    if (! base.isTransparent())
+    {
+        g.setColour (base);
+        g.fillRoundedRectangle (outline, 1.0f);
+    }
+
+    if (const auto edge = button.findColour (juce::ComboBox::outlineColourId); ! edge.isTransparent())
+    {
+        g.setColour (edge);
+        g.drawRoundedRectangle (outline, 1.0f, 1.0f);
+    }
 
     // One bar per intensity, always growing to the right of the power square; only its
     // colour tells the sign.
@@ -51,27 +111,17 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonBackground (juce::Graphics&
             const auto magnitude = (float) std::abs (v);
 
             if (magnitude <= std::numeric_limits<float>::epsilon())
-                g.setColour (juce::Colours::transparentBlack);
-            else
-                g.setColour (v < 0.0 ? negativeColour : positiveColour);
+                continue;
 
+            g.setColour (v < 0.0 ? negativeColour : positiveColour);
             g.fillRect (juce::Rectangle<float> (square + 0.5f, 1.0f + (float) i * (barHeight + 0.5f),
                                                 std::min (w1 - square, magnitude * fullLength),
                                                 std::max (0.0f, barHeight)));
         }
     }
 
-    const juce::Point<float> centre (0.5f * square + 0.5f, 0.5f * h1 + 0.5f);
-    const auto radius = h1 / 4.0f;
-
-    juce::Path power;
-    power.addCentredArc (centre.x, centre.y, radius, radius, 0.0f,
-                         juce::degreesToRadians (30.0f), juce::degreesToRadians (330.0f), true);
-    power.startNewSubPath (centre);
-    power.lineTo (centre.x, centre.y - 1.2f * radius);
-
     g.setColour (bypassed ? bypassedIconColour() : activeIconColour);
-    g.strokePath (power, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.fillPath (powerSymbols->get (w1, h1, g.getInternalContext().getPhysicalPixelScaleFactor()));
 }
 
 juce::Font ButtonWithIntensityMarkerLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

@@ -18,8 +18,8 @@
 class ButtonWithIntensityMarkerLookAndFeel : public TempelloDefaultLaF
 {
 public:
-    ButtonWithIntensityMarkerLookAndFeel() = default;
-    ~ButtonWithIntensityMarkerLookAndFeel() override = default;
+    ButtonWithIntensityMarkerLookAndFeel();
+    ~ButtonWithIntensityMarkerLookAndFeel() override;
 
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
@@ -34,6 +34,12 @@ public:
 
     std::vector<double> intensities;    // each scaled to -1..1
     bool bypassed = false;
+
+private:
+    // Outlines of the power symbol for the button sizes drawn so far, shared by every
+    // button: a pattern view paints well over a hundred buttons of one size.
+    class PowerSymbolOutlines;
+    juce::SharedResourcePointer<PowerSymbolOutlines> powerSymbols;
 };
 
 /**

@@ -97,20 +97,25 @@ void PluginWindowLaF::positionDocumentWindowButtons (juce::DocumentWindow&, int 
 
 //==============================================================================
 PluginWindow::PluginWindow (const juce::String& title, juce::Component* editor, WindowList* list)
+    : PluginWindow (title, EditorMaker ([editor] { return editor; }), list)
+{
+    makeEditorIfStillToCome();
+}
+
+PluginWindow::PluginWindow (const juce::String& title, EditorMaker makeEditor, WindowList* list)
     : juce::DocumentWindow (title,
                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::closeButton, false),
+                            0, false),
       windowList (list),
+      editorMaker (std::move (makeEditor)),
       pinButton ("Pin", pinIconPathData, (int) sizeof (pinIconPathData),
                  juce::Colours::transparentBlack, juce::Colours::transparentBlack, juce::Colours::white)
 {
-    // The close button sits at the left on every platform, the pin at the right.
+    // The title bar buttons are rebuilt on every change of look or of the buttons
+    // asked for, so they are asked for once, after the look: the close button sits
+    // at the left on every platform, the pin at the right.
+    setLookAndFeel (&look.get());
     setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, true);
-
-    look = std::make_unique<PluginWindowLaF>();
-    setLookAndFeel (look.get());
-
-    setContentOwned (editor, true);
 
     pinButton.setClickingTogglesState (true);
     juce::Component::addAndMakeVisible (pinButton);
@@ -121,12 +126,27 @@ PluginWindow::PluginWindow (const juce::String& title, juce::Component* editor, 
     startTimer (1000);
 }
 
+void PluginWindow::makeEditorIfStillToCome()
+{
+    if (editorMaker == nullptr)
+        return;
+
+    const auto make = std::move (editorMaker);
+    editorMaker = nullptr;
+
+    if (auto* editor = make())
+    {
+        setContentOwned (editor, true);
+
+        // The pin stays above the editor, where it would be had the editor come first.
+        pinButton.toFront (false);
+    }
+}
+
 PluginWindow::~PluginWindow()
 {
-    // Resetting the look makes the framework re-announce the active state; whatever the
-    // callback captured may already be gone, so it is dropped first.
+    // Nothing the callback captured is reached while the window comes apart.
     onActiveWindowStatusChanged = nullptr;
-    setLookAndFeel (nullptr);
     clearContentComponent();
     stopTimer();
 }
@@ -138,6 +158,8 @@ juce::Point<int> PluginWindow::placementFor (juce::Point<int> clickInMain, int w
 
 void PluginWindow::openAt (juce::Component& mainComponent, const juce::MouseEvent& click)
 {
+    makeEditorIfStillToCome();
+
     if (getParentComponent() == nullptr)
     {
         setVisible (true);

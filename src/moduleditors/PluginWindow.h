@@ -31,25 +31,42 @@ public:
                                            bool drawTitleTextOnLeft);
 };
 
+/** The title bar look shared by every modulator window. A window holds it in a base
+    that comes before its framework bases, so the look outlives every part of the
+    window that draws with it and need not be taken off when the window goes. */
+struct SharedPluginWindowLook
+{
+    juce::SharedResourcePointer<PluginWindowLaF> look;
+};
+
 /**
     The floating window of one modulator's editor. It is not a desktop window: the
     first opening makes it a child of the editor's main component, placed at the click.
     It hides as soon as the keyboard focus goes elsewhere unless "Pin" is on; closing
     only hides it (and unpins it).
 */
-class PluginWindow : public juce::DocumentWindow,
+class PluginWindow : private SharedPluginWindowLook,
+                     public juce::DocumentWindow,
                      private juce::Timer
 {
 public:
     using WindowList = juce::OwnedArray<PluginWindow>;
 
+    using EditorMaker = std::function<juce::Component*()>;
+
     // Takes ownership of the editor and appends itself to the list, which owns it.
     PluginWindow (const juce::String& title, juce::Component* editor, WindowList* windowList);
+
+    // The same, with the editor made on the first opening. A track panel holds a
+    // window per modulator and most are never opened: building every editor with its
+    // knobs and text fields up front made opening a pattern take several frames.
+    PluginWindow (const juce::String& title, EditorMaker makeEditor, WindowList* windowList);
     ~PluginWindow() override;
 
     /** Shows the window for a click: on first use it becomes a child of mainComponent;
         its top-left corner goes to the click, kept within the main component's height.
-        Then it comes to the front, always on top, with the keyboard focus. */
+        Then it comes to the front, always on top, with the keyboard focus. A window
+        made with an editor maker makes its editor first, once. */
     void openAt (juce::Component& mainComponent, const juce::MouseEvent& click);
 
     /** The top-left corner for a click at clickInMain (main component coordinates). */
@@ -69,9 +86,10 @@ public:
 
 private:
     void timerCallback() override;
+    void makeEditorIfStillToCome();
 
     WindowList* windowList;
-    std::unique_ptr<PluginWindowLaF> look;
+    EditorMaker editorMaker;
     SVGButton pinButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindow)

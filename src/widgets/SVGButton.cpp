@@ -1,6 +1,32 @@
 #include "widgets/SVGButton.h"
 #include "widgets/KelmComponents.h"
 
+#include <string>
+#include <unordered_map>
+
+class SVGButton::IconOutlines
+{
+public:
+    const juce::Path& get (const void* pathData, int pathDataSize)
+    {
+        auto key = std::string (static_cast<const char*> (pathData), (size_t) pathDataSize);
+        auto found = outlines.find (key);
+
+        if (found == outlines.end())
+        {
+            juce::Path outline;
+            outline.loadPathFromData (pathData, (size_t) pathDataSize);
+            found = outlines.emplace (std::move (key), std::move (outline)).first;
+        }
+
+        return found->second;
+    }
+
+private:
+    // Keyed by the data itself: the same icon may come from different buffers.
+    std::unordered_map<std::string, juce::Path> outlines;
+};
+
 SVGButton::SVGButton (const juce::String& name, const void* pathData, int pathDataSize,
                       juce::Colour backgroundColour, juce::Colour borderColour, juce::Colour iconColour)
     : juce::DrawableButton (name, juce::DrawableButton::ImageFitted),
@@ -11,7 +37,7 @@ SVGButton::SVGButton (const juce::String& name, const void* pathData, int pathDa
     juce::Path outline;
 
     if (pathData != nullptr && pathDataSize > 0)
-        outline.loadPathFromData (pathData, (size_t) pathDataSize);
+        outline = iconOutlines->get (pathData, pathDataSize);
 
     juce::DrawablePath restingIcon;
     restingIcon.setPath (outline);

@@ -30,6 +30,12 @@ public:
     std::function<void (const juce::ModifierKeys&)> onClickedWithModifiers;
 
 private:
+    // Icons already read, shared by every button while any exists: each track panel
+    // and modulator window shows the same few icons, and reading one is far dearer
+    // than copying it.
+    class IconOutlines;
+    juce::SharedResourcePointer<IconOutlines> iconOutlines;
+
     juce::Colour background;
     juce::Colour border;
     juce::Colour icon;

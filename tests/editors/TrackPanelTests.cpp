@@ -113,6 +113,49 @@ TEST_F (Panels, PluginPanelPlacesItsControlsAndHidesTheLanes)
     EXPECT_EQ (p.getMinimumHeight(), 28);
 }
 
+TEST_F (Panels, EachModulatorsEditorIsMadeWhenItsWindowFirstOpensAndThenKept)
+{
+    juce::Component root;
+    root.setName ("TempelloMainComponent");
+    root.setSize (1200, 900);
+    auto& p = makePanel();
+    root.addAndMakeVisible (p);
+
+    ASSERT_EQ (p.editorWindows.size(), (int) track().modulators.size());
+
+    for (int i = 0; i < p.editorWindows.size(); ++i)
+    {
+        auto& window = *p.editorWindows[i];
+        auto& modulator = *track().modulators[(size_t) i];
+        SCOPED_TRACE (modulator.getModulatorID());
+
+        const auto listeners = modulator.listeners.size();
+        EXPECT_EQ (window.getContentComponent(), nullptr);
+
+        // On the label, right of the power square.
+        guitest::click (*p.modulatorButtons[i], 60.0f, 9.0f);
+
+        auto* editor = dynamic_cast<ModulatorComponent*> (window.getContentComponent());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getModulator(), &modulator);
+        EXPECT_EQ (modulator.listeners.size(), listeners + 1);
+        EXPECT_EQ (window.getParentComponent(), &root);
+        EXPECT_TRUE (window.isVisible());
+
+        // The window fits the editor under its title bar; the pin stays above the editor.
+        EXPECT_EQ (window.getHeight(), editor->getHeight() + 28);
+        EXPECT_GT (window.getIndexOfChildComponent (&window.getPinButton()), window.getIndexOfChildComponent (editor));
+
+        window.closeButtonPressed();
+        guitest::click (*p.modulatorButtons[i], 60.0f, 9.0f);
+
+        EXPECT_EQ (window.getContentComponent(), editor);
+        EXPECT_EQ (modulator.listeners.size(), listeners + 1);
+        EXPECT_TRUE (window.isVisible());
+        window.closeButtonPressed();
+    }
+}
+
 TEST_F (Panels, SwitchingTheLanesOnAddsTheLaneAreaAndRaisesTheMinimum)
 {
     auto& p = makePanel();
