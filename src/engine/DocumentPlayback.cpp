@@ -19,8 +19,10 @@
 #include "model/Track.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <mutex>
 
 namespace
@@ -172,14 +174,58 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
 
     if (isPatternMode)
     {
+        // Every pattern's context moves to the end of this block, so switching
+        // patterns while playing is not taken for a jump. Patterns of one length
+        // share the folded position, and most of a large document has a few lengths.
+        const auto blockEnd = pos + blockBeats;
+        double foldedLength = std::numeric_limits<double>::quiet_NaN();
+        double foldedEnd = 0.0;
+
+        auto advancePattern = [&] (Pattern& pattern, double loopLength)
+        {
+            if (! (loopLength == foldedLength))
+            {
+                foldedLength = loopLength;
+                foldedEnd = foldIntoLoop (blockEnd, loopLength);
+            }
+
+            pattern.schedulingContext.expectedPosition = foldedEnd;
+        };
+
+        auto isSelected = [&selectedPatternUuid] (const Pattern& pattern)
+        {
+            return pattern.uuid.getCharPointer() == selectedPatternUuid.getCharPointer()
+                   || pattern.uuid == selectedPatternUuid;
+        };
+
+        // The selected patterns in the document's order: normally one, more only
+        // when patterns share a uuid. Past the room here the whole list is walked
+        // again.
+        std::array<Pattern*, 8> selectedPatterns;
+        size_t numSelected = 0;
+        bool walkAgain = false;
+
         // 2.1 Drift within the tolerance moves the pattern's pending events; a
-        // larger one drops them.
+        // larger one drops them. After the purge only the tracks of the selected
+        // patterns have pending events, so the others only move their context on:
+        // nothing reads it before the next block.
         for (const auto& pattern : patterns)
         {
             const auto loopLength = (double) pattern->numBeats;
 
             if (! (loopLength > 0.0))
                 continue;
+
+            if (! isSelected (*pattern))
+            {
+                advancePattern (*pattern, loopLength);
+                continue;
+            }
+
+            if (numSelected < selectedPatterns.size())
+                selectedPatterns[numSelected++] = pattern.get();
+            else
+                walkAgain = true;
 
             const auto diff = foldedDifference (foldIntoLoop (pos, loopLength),
                                                 pattern->schedulingContext.expectedPosition, loopLength);
@@ -207,34 +253,36 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
         // 2.2
         reservedEvents.sort (tempo, rate);
 
-        // 2.3 Every pattern keeps its context current, so switching patterns while
-        // playing is not taken for a jump.
-        for (const auto& pattern : patterns)
+        // 2.3 The tracks of the other patterns neither play nor record, so they are
+        // not visited: a document of many patterns costs what the selected one does.
+        auto playPattern = [&] (Pattern& pattern)
         {
-            const auto loopLength = (double) pattern->numBeats;
-
-            if (! (loopLength > 0.0))
-                continue;
-
+            const auto loopLength = (double) pattern.numBeats;
             const auto diff = foldedDifference (foldIntoLoop (pos, loopLength),
-                                                pattern->schedulingContext.expectedPosition, loopLength);
+                                                pattern.schedulingContext.expectedPosition, loopLength);
             const auto callType = blockCallTypeFor (diff);
-            const bool selected = pattern->uuid == selectedPatternUuid;
 
-            // The tracks of the other patterns neither play nor record, so they are
-            // not visited: a document of many patterns costs what the selected one does.
-            if (selected)
+            for (const auto& track : pattern.tracks)
             {
-                for (const auto& track : pattern->tracks)
-                {
-                    const auto trackLoop = track->subdiv > 0 ? (double) track->getNumSteps() / (double) track->subdiv : 0.0;
+                const auto trackLoop = track->subdiv > 0 ? (double) track->getNumSteps() / (double) track->subdiv : 0.0;
 
-                    track->processBlock (callType, isOn, true, true, playing, rate, pos, tempo, 0.0, trackLoop,
-                                         isRecording, samples, input, flush, pattern->schedulingContext, reservedEvents);
-                }
+                track->processBlock (callType, isOn, true, true, playing, rate, pos, tempo, 0.0, trackLoop,
+                                     isRecording, samples, input, flush, pattern.schedulingContext, reservedEvents);
             }
 
-            advanceContext (pattern->schedulingContext, loopLength);
+            advancePattern (pattern, loopLength);
+        };
+
+        if (! walkAgain)
+        {
+            for (size_t i = 0; i < numSelected; ++i)
+                playPattern (*selectedPatterns[i]);
+        }
+        else
+        {
+            for (const auto& pattern : patterns)
+                if (pattern->numBeats > 0 && isSelected (*pattern))
+                    playPattern (*pattern);
         }
     }
     else if (song != nullptr)
