@@ -77,6 +77,17 @@ namespace
         size_t used = 0;
     };
 
+    constexpr size_t prefetchDistance = 8;
+
+    void prefetch (const void* address) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        __builtin_prefetch (address);
+       #else
+        juce::ignoreUnused (address);
+       #endif
+    }
+
     const juce::String& noSelectedPattern()
     {
         static const juce::String empty;
@@ -119,11 +130,11 @@ void TempelloDocument::detachPendingEventsOfDepartedTracks() noexcept
             visitPattern (pattern.get());
 
         // Song entries name the document's patterns; an entry read from a file may
-        // still hold one the list does not.
+        // still hold one the list does not. Naming a track twice changes nothing,
+        // and is cheaper than searching the list for every entry's pattern.
         if (song != nullptr)
             for (const auto& entry : song->entries)
-                if (std::find (patterns.begin(), patterns.end(), entry.pattern) == patterns.end())
-                    visitPattern (entry.pattern.get());
+                visitPattern (entry.pattern.get());
     });
 }
 
@@ -209,8 +220,23 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
         // larger one drops them. After the purge only the tracks of the selected
         // patterns have pending events, so the others only move their context on:
         // nothing reads it before the next block.
-        for (const auto& pattern : patterns)
+        const auto numPatterns = patterns.size();
+
+        for (size_t i = 0; i < numPatterns; ++i)
         {
+            // The patterns lie all over the heap and this pass is all waiting for
+            // them: the fields it reads are fetched a few patterns ahead.
+            if (i + prefetchDistance < numPatterns)
+            {
+                const auto* ahead = patterns[i + prefetchDistance].get();
+                prefetch (&ahead->numBeats);
+                prefetch (&ahead->schedulingContext.expectedPosition);
+            }
+
+            if (i + prefetchDistance / 2 < numPatterns)
+                prefetch (patterns[i + prefetchDistance / 2]->uuid.getCharPointer().getAddress());
+
+            const auto& pattern = patterns[i];
             const auto loopLength = (double) pattern->numBeats;
 
             if (! (loopLength > 0.0))
