@@ -19,8 +19,11 @@
 #include "model/Track.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <limits>
 #include <mutex>
 
 namespace
@@ -75,6 +78,17 @@ namespace
         size_t used = 0;
     };
 
+    constexpr size_t prefetchDistance = 8;
+
+    void prefetch (const void* address) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        __builtin_prefetch (address);
+       #else
+        juce::ignoreUnused (address);
+       #endif
+    }
+
     const juce::String& noSelectedPattern()
     {
         static const juce::String empty;
@@ -117,12 +131,127 @@ void TempelloDocument::detachPendingEventsOfDepartedTracks() noexcept
             visitPattern (pattern.get());
 
         // Song entries name the document's patterns; an entry read from a file may
-        // still hold one the list does not.
+        // still hold one the list does not. Naming a track twice changes nothing,
+        // and is cheaper than searching the list for every entry's pattern.
         if (song != nullptr)
             for (const auto& entry : song->entries)
-                if (std::find (patterns.begin(), patterns.end(), entry.pattern) == patterns.end())
-                    visitPattern (entry.pattern.get());
+                visitPattern (entry.pattern.get());
     });
+}
+
+//==============================================================================
+double TempelloDocument::settledExpectedPosition (const Pattern& pattern) const noexcept
+{
+    const auto& following = pattern.contextFollowing;
+    const auto stored = pattern.schedulingContext.expectedPosition;
+
+    if (following.run == 0)
+        return stored;
+
+    auto blocks = patternBlocks;
+    auto end = patternBlocksEnd;
+
+    if (! (followingList && following.run == followRun))
+    {
+        // The pattern left the list when that run ended.
+        const auto& runEnd = runEnds[(size_t) (following.run % runEnds.size())];
+
+        if (runEnd.run != following.run)
+            return stored;
+
+        blocks = runEnd.blocks;
+        end = runEnd.end;
+    }
+
+    if (blocks > following.fromBlock && following.length > 0)
+        return foldIntoLoop (end, (double) following.length);
+
+    return stored;
+}
+
+void TempelloDocument::settlePatternContext (Pattern& pattern, juce::int32 newLength) noexcept
+{
+    // A pattern no block has followed (one being built, say) keeps what it has,
+    // and reads nothing the real-time side writes.
+    if (pattern.contextFollowing.run == 0)
+        return;
+
+    pattern.schedulingContext.expectedPosition = settledExpectedPosition (pattern);
+
+    if (followingList && pattern.contextFollowing.run == followRun)
+        pattern.contextFollowing = { followRun, patternBlocks, newLength };
+    else
+        pattern.contextFollowing = {};
+}
+
+void TempelloDocument::followPatternList() noexcept
+{
+    const auto numPatterns = patterns.size();
+    bool same = followingList && numPatterns == followedPatterns.size();
+
+    for (size_t i = 0; same && i < numPatterns; ++i)
+        same = patterns[i].get() == followedPatterns[i];
+
+    if (same)
+        return;
+
+    // Every pattern of the new list starts this run where the blocks so far left it.
+    for (const auto& pattern : patterns)
+        pattern->schedulingContext.expectedPosition = settledExpectedPosition (*pattern);
+
+    if (followingList)
+        runEnds[(size_t) (followRun % runEnds.size())] = { followRun, patternBlocks, patternBlocksEnd };
+
+    ++followRun;
+    selectedPatternsKnown = false;
+    followedPatterns.clear();
+    followingList = numPatterns <= followedPatterns.capacity();
+
+    for (const auto& pattern : patterns)
+    {
+        pattern->contextFollowing = followingList ? Pattern::ContextFollowing { followRun, patternBlocks, pattern->numBeats }
+                                                  : Pattern::ContextFollowing {};
+
+        if (followingList)
+            followedPatterns.push_back (pattern.get());
+    }
+}
+
+bool TempelloDocument::findSelectedPatterns (const juce::String& selectedPatternUuid) noexcept
+{
+    if (! followingList)
+        return false;
+
+    const auto uuidChanges = patternUuidChanges.load();
+    const auto* text = selectedPatternUuid.getCharPointer().getAddress();
+    const auto length = std::strlen (text);
+
+    if (length >= selectedPatternsUuid.size())
+        return false;
+
+    if (selectedPatternsKnown && selectedPatternsRun == followRun && selectedPatternsUuidChanges == uuidChanges
+        && std::memcmp (selectedPatternsUuid.data(), text, length + 1) == 0)
+        return true;
+
+    numSelectedPatterns = 0;
+    selectedPatternsKnown = false;
+
+    for (const auto& pattern : patterns)
+    {
+        if (! (pattern->uuid.getCharPointer() == selectedPatternUuid.getCharPointer() || pattern->uuid == selectedPatternUuid))
+            continue;
+
+        if (numSelectedPatterns == selectedPatterns.size())
+            return false;
+
+        selectedPatterns[numSelectedPatterns++] = pattern.get();
+    }
+
+    std::memcpy (selectedPatternsUuid.data(), text, length + 1);
+    selectedPatternsRun = followRun;
+    selectedPatternsUuidChanges = uuidChanges;
+    selectedPatternsKnown = true;
+    return true;
 }
 
 void TempelloDocument::acknowledgeFlush (juce::uint16 requestWordAtBlockStart) noexcept
@@ -172,18 +301,51 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
 
     if (isPatternMode)
     {
-        // 2.1 Drift within the tolerance moves the pattern's pending events; a
-        // larger one drops them.
-        for (const auto& pattern : patterns)
+        followPatternList();
+
+        // Every pattern's context moves to the end of this block, so switching
+        // patterns while playing is not taken for a jump. The patterns that do not
+        // play follow the blocks without being written (followPatternList); when
+        // the list can not be followed, or the selected patterns are not known,
+        // each is written here, and patterns of one length share one folded position.
+        const auto blockEnd = pos + blockBeats;
+        double foldedLength = std::numeric_limits<double>::quiet_NaN();
+        double foldedEnd = 0.0;
+
+        auto settle = [this] (Pattern& pattern)
         {
-            const auto loopLength = (double) pattern->numBeats;
+            pattern.schedulingContext.expectedPosition = settledExpectedPosition (pattern);
+            pattern.contextFollowing = followingList ? Pattern::ContextFollowing { followRun, patternBlocks, pattern.numBeats }
+                                                     : Pattern::ContextFollowing {};
+        };
 
-            if (! (loopLength > 0.0))
-                continue;
+        auto advancePattern = [&] (Pattern& pattern, double loopLength)
+        {
+            if (! (loopLength == foldedLength))
+            {
+                foldedLength = loopLength;
+                foldedEnd = foldIntoLoop (blockEnd, loopLength);
+            }
 
+            pattern.schedulingContext.expectedPosition = foldedEnd;
+            pattern.contextFollowing = followingList ? Pattern::ContextFollowing { followRun, patternBlocks + 1, pattern.numBeats }
+                                                     : Pattern::ContextFollowing {};
+        };
+
+        auto isSelected = [&selectedPatternUuid] (const Pattern& pattern)
+        {
+            return pattern.uuid.getCharPointer() == selectedPatternUuid.getCharPointer()
+                   || pattern.uuid == selectedPatternUuid;
+        };
+
+        // 2.1 Drift within the tolerance moves the pattern's pending events; a
+        // larger one drops them. After the purge only the tracks of the selected
+        // patterns have pending events.
+        auto correctDrift = [&] (const Pattern& pattern, double loopLength)
+        {
             const auto diff = foldedDifference (foldIntoLoop (pos, loopLength),
-                                                pattern->schedulingContext.expectedPosition, loopLength);
-            const auto* owner = pattern.get();
+                                                pattern.schedulingContext.expectedPosition, loopLength);
+            const auto* owner = &pattern;
 
             if (std::abs (diff) > blockDriftTolerance)
             {
@@ -202,40 +364,113 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
                     if (event.track != nullptr && event.track->pattern == owner)
                         event.time -= diff;
             }
-        }
+        };
 
-        // 2.2
-        reservedEvents.sort (tempo, rate);
-
-        // 2.3 Every pattern keeps its context current, so switching patterns while
-        // playing is not taken for a jump.
-        for (const auto& pattern : patterns)
+        // 2.3 The tracks of the other patterns neither play nor record, so they are
+        // not visited: a document of many patterns costs what the selected one does.
+        auto playPattern = [&] (Pattern& pattern)
         {
-            const auto loopLength = (double) pattern->numBeats;
-
-            if (! (loopLength > 0.0))
-                continue;
-
+            const auto loopLength = (double) pattern.numBeats;
             const auto diff = foldedDifference (foldIntoLoop (pos, loopLength),
-                                                pattern->schedulingContext.expectedPosition, loopLength);
+                                                pattern.schedulingContext.expectedPosition, loopLength);
             const auto callType = blockCallTypeFor (diff);
-            const bool selected = pattern->uuid == selectedPatternUuid;
 
-            // The tracks of the other patterns neither play nor record, so they are
-            // not visited: a document of many patterns costs what the selected one does.
-            if (selected)
+            for (const auto& track : pattern.tracks)
             {
-                for (const auto& track : pattern->tracks)
-                {
-                    const auto trackLoop = track->subdiv > 0 ? (double) track->getNumSteps() / (double) track->subdiv : 0.0;
+                const auto trackLoop = track->subdiv > 0 ? (double) track->getNumSteps() / (double) track->subdiv : 0.0;
 
-                    track->processBlock (callType, isOn, true, true, playing, rate, pos, tempo, 0.0, trackLoop,
-                                         isRecording, samples, input, flush, pattern->schedulingContext, reservedEvents);
+                track->processBlock (callType, isOn, true, true, playing, rate, pos, tempo, 0.0, trackLoop,
+                                     isRecording, samples, input, flush, pattern.schedulingContext, reservedEvents);
+            }
+
+            advancePattern (pattern, loopLength);
+        };
+
+        if (findSelectedPatterns (selectedPatternUuid))
+        {
+            for (size_t i = 0; i < numSelectedPatterns; ++i)
+            {
+                auto& pattern = *selectedPatterns[i];
+
+                if (pattern.numBeats > 0)
+                {
+                    settle (pattern);
+                    correctDrift (pattern, (double) pattern.numBeats);
                 }
             }
 
-            advanceContext (pattern->schedulingContext, loopLength);
+            // 2.2
+            reservedEvents.sort (tempo, rate);
+
+            for (size_t i = 0; i < numSelectedPatterns; ++i)
+                if (selectedPatterns[i]->numBeats > 0)
+                    playPattern (*selectedPatterns[i]);
         }
+        else
+        {
+            // The selected patterns in the document's order: normally one, more
+            // only when patterns share a uuid. Past the room here the whole list
+            // is walked again.
+            std::array<Pattern*, maxSelectedPatterns> selected;
+            size_t numSelected = 0;
+            bool walkAgain = false;
+            const auto numPatterns = patterns.size();
+
+            for (size_t i = 0; i < numPatterns; ++i)
+            {
+                // The patterns lie all over the heap and this pass is all waiting
+                // for them: the fields it reads are fetched a few patterns ahead.
+                if (i + prefetchDistance < numPatterns)
+                {
+                    const auto* ahead = patterns[i + prefetchDistance].get();
+                    prefetch (&ahead->numBeats);
+                    prefetch (&ahead->schedulingContext.expectedPosition);
+                }
+
+                if (i + prefetchDistance / 2 < numPatterns)
+                    prefetch (patterns[i + prefetchDistance / 2]->uuid.getCharPointer().getAddress());
+
+                auto& pattern = *patterns[i];
+                settle (pattern);
+
+                const auto loopLength = (double) pattern.numBeats;
+
+                if (! (loopLength > 0.0))
+                    continue;
+
+                // Nothing reads another pattern's context before the next block.
+                if (! isSelected (pattern))
+                {
+                    advancePattern (pattern, loopLength);
+                    continue;
+                }
+
+                if (numSelected < selected.size())
+                    selected[numSelected++] = &pattern;
+                else
+                    walkAgain = true;
+
+                correctDrift (pattern, loopLength);
+            }
+
+            // 2.2
+            reservedEvents.sort (tempo, rate);
+
+            if (! walkAgain)
+            {
+                for (size_t i = 0; i < numSelected; ++i)
+                    playPattern (*selected[i]);
+            }
+            else
+            {
+                for (const auto& pattern : patterns)
+                    if (pattern->numBeats > 0 && isSelected (*pattern))
+                        playPattern (*pattern);
+            }
+        }
+
+        ++patternBlocks;
+        patternBlocksEnd = blockEnd;
     }
     else if (song != nullptr)
     {

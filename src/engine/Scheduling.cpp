@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+static bool goesBefore (const ReservedEvent& a, int offsetA, const ReservedEvent& b, int offsetB) noexcept;
+
 //==============================================================================
 ReservedEventList::ReservedEventList (size_t capacityToReserve)
 {
@@ -52,15 +54,28 @@ void ReservedEventList::sort (double bpm, double sampleRate) noexcept
 {
     // Stable insertion sort: an element moves left only past elements that go
     // strictly after it.
+    if (events.empty())
+        return;
+
+    // The offset of events[i - 1]: an element that stays where it is becomes the
+    // next one's left neighbour, and one that moves left leaves the same
+    // neighbour behind at i.
+    auto previousOffset = beatsToSampleOffset (events[0].time, bpm, sampleRate);
+
     for (size_t i = 1; i < events.size(); ++i)
     {
-        if (! reservedEventComp (bpm, sampleRate, events[i], events[i - 1]))
+        const auto offset = beatsToSampleOffset (events[i].time, bpm, sampleRate);
+
+        if (! goesBefore (events[i], offset, events[i - 1], previousOffset))
+        {
+            previousOffset = offset;
             continue;
+        }
 
         const auto moving = events[i];
         size_t j = i;
 
-        while (j > 0 && reservedEventComp (bpm, sampleRate, moving, events[j - 1]))
+        while (j > 0 && goesBefore (moving, offset, events[j - 1], beatsToSampleOffset (events[j - 1].time, bpm, sampleRate)))
         {
             events[j] = events[j - 1];
             --j;
@@ -181,11 +196,10 @@ juce::MidiMessage makeNoteMessage (const ReservedEvent& event) noexcept
 }
 
 //==============================================================================
-bool reservedEventComp (double bpm, double sampleRate, const ReservedEvent& a, const ReservedEvent& b) noexcept
+// reservedEventComp with the two sample offsets already worked out: the list's
+// searches and its sort keep one side's offset across many comparisons.
+static bool goesBefore (const ReservedEvent& a, int offsetA, const ReservedEvent& b, int offsetB) noexcept
 {
-    const auto offsetA = beatsToSampleOffset (a.time, bpm, sampleRate);
-    const auto offsetB = beatsToSampleOffset (b.time, bpm, sampleRate);
-
     if (offsetA != offsetB)
         return offsetA < offsetB;
 
@@ -202,6 +216,11 @@ bool reservedEventComp (double bpm, double sampleRate, const ReservedEvent& a, c
     return a.note < b.note;
 }
 
+bool reservedEventComp (double bpm, double sampleRate, const ReservedEvent& a, const ReservedEvent& b) noexcept
+{
+    return goesBefore (a, beatsToSampleOffset (a.time, bpm, sampleRate), b, beatsToSampleOffset (b.time, bpm, sampleRate));
+}
+
 bool insertToRservedEventList (ReservedEventList& events, const ReservedEvent& event, double bpm, double sampleRate) noexcept
 {
     return insertToRservedEventList (events, event, bpm, sampleRate, nullptr);
@@ -216,16 +235,22 @@ bool insertToRservedEventList (ReservedEventList& events, const ReservedEvent& e
     if (! events.hasRoomFor (1))
         return false;
 
-    auto goesBefore = [bpm, sampleRate] (const ReservedEvent& a, const ReservedEvent& b)
+    // Where the event goes among the pending ones: its own offset is worked out
+    // once for the whole search.
+    auto positionFor = [&events, bpm, sampleRate] (const ReservedEvent& e, int offsetOfE)
     {
-        return reservedEventComp (bpm, sampleRate, a, b);
+        return std::upper_bound (events.begin(), events.end(), e,
+                                 [offsetOfE, bpm, sampleRate] (const ReservedEvent& a, const ReservedEvent& b)
+                                 {
+                                     return goesBefore (a, offsetOfE, b, beatsToSampleOffset (b.time, bpm, sampleRate));
+                                 });
     };
 
-    auto position = std::upper_bound (events.begin(), events.end(), event, goesBefore);
+    const auto offset = beatsToSampleOffset (event.time, bpm, sampleRate);
+    auto position = positionFor (event, offset);
 
     if (event.isNoteOn)
     {
-        const auto offset = beatsToSampleOffset (event.time, bpm, sampleRate);
 
         for (auto it = position; it != events.end(); ++it)
         {
@@ -239,7 +264,7 @@ bool insertToRservedEventList (ReservedEventList& events, const ReservedEvent& e
             {
                 auto moved = event;
                 moved.time = it->time;
-                auto movedPosition = std::upper_bound (events.begin(), events.end(), moved, goesBefore);
+                auto movedPosition = positionFor (moved, otherOffset);
 
                 if (storedTime != nullptr)
                     *storedTime = moved.time;
@@ -265,8 +290,11 @@ bool isReservedEventAlive (const ReservedEvent& event, bool patternMode, const j
     if (! audible)
         return false;
 
+    // The selected pattern's own uuid is usually the very string asked about.
     if (patternMode)
-        return track->pattern != nullptr && track->pattern->uuid == selectedPatternUuid;
+        return track->pattern != nullptr
+               && (track->pattern->uuid.getCharPointer() == selectedPatternUuid.getCharPointer()
+                   || track->pattern->uuid == selectedPatternUuid);
 
     return true;
 }

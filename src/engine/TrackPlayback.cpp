@@ -176,6 +176,9 @@ namespace
             : track (t), events (list), bpm (bpmIn), sampleRate (sampleRateIn), offset (offsetIn),
               loopLength (loopLengthIn), windowStart (windowStartIn), windowEnd (windowEndIn)
         {
+            // Writers of the map hold renderLock, as the caller does, so the
+            // version stands still while this scheduler runs.
+            version = track.renderedKeyRangeVersion.load();
             auto& map = track.finalNoteEvents;
             hasEvents = ! map.empty();
             if (hasEvents)
@@ -223,7 +226,8 @@ namespace
             if (! (to > from) || ! hasEvents)
                 return;
 
-            auto& map = track.finalNoteEvents;
+            const auto& map = track.finalNoteEvents;
+            auto& cursor = track.scheduleCursor;
 
             for (int k = -1; k <= 1; ++k)
             {
@@ -232,8 +236,21 @@ namespace
                 if (stretch.missesKeys (firstKey, lastKey))
                     continue;
 
-                for (auto it = map.lower_bound (stretch.lo), end = map.lower_bound (stretch.hi); it != end; ++it)
+                // The stretch usually starts where the last one ended: the lookup
+                // is then already done. No key changed since, or the version moved.
+                auto it = cursor.valid && cursor.endVersion == version && sameBits (cursor.endKey, stretch.lo)
+                              ? cursor.end
+                              : map.lower_bound (stretch.lo);
+
+                // lo < hi here, so the stretch's notes run from it to the first key
+                // at or after hi.
+                for (; it != map.end() && it->first < stretch.hi; ++it)
                     function (it->first + offset - stretch.shift, it->second);
+
+                cursor.end = it;
+                cursor.endKey = stretch.hi;
+                cursor.endVersion = version;
+                cursor.valid = true;
             }
         }
 
@@ -288,6 +305,7 @@ namespace
         const double bpm, sampleRate, offset, loopLength, windowStart, windowEnd;
         bool hasEvents = false;
         double firstKey = 0.0, lastKey = 0.0;
+        uint32_t version = 0;
     };
 }
 

@@ -10,6 +10,17 @@
 
 using ScopedTrackLock = std::lock_guard<RecursivePriorityMutex>;
 
+PatternLength& PatternLength::operator= (juce::int32 newValue)
+{
+    if (newValue != value)
+    {
+        owner.document.settlePatternContext (owner, newValue);
+        value = newValue;
+    }
+
+    return *this;
+}
+
 Pattern::Pattern (TempelloDocument& doc, juce::String newName)
     : document (doc), name (std::move (newName)), uuid (juce::Uuid().toString())
 {
@@ -69,6 +80,7 @@ void Pattern::importFromXML (juce::XmlElement* element, bool notify)
 
     name = element->getStringAttribute ("name", "Pattern");
     uuid = element->getStringAttribute ("uuid");
+    document.patternUuidChanged();
     numBeats = element->getStringAttribute ("numBeats").getIntValue();
     lastSelectedTrack = element->getStringAttribute ("lastSelectedTrack");
 

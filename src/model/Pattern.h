@@ -10,6 +10,26 @@
 class TempelloDocument;
 class Track;
 class XmlTextWriter;
+class Pattern;
+
+// A pattern's loop length in beats, read as the number it holds. Blocks move
+// the scheduling context of a pattern that does not play on lazily, at the
+// length it had then, so a change settles the context first.
+class PatternLength
+{
+public:
+    PatternLength (Pattern& ownerIn, juce::int32 beats) noexcept : owner (ownerIn), value (beats) {}
+    PatternLength (const PatternLength&) = delete;
+
+    PatternLength& operator= (juce::int32 newValue);
+    PatternLength& operator= (const PatternLength& other)   { return *this = (juce::int32) other; }
+
+    operator juce::int32() const noexcept                   { return value; }
+
+private:
+    Pattern& owner;
+    juce::int32 value;
+};
 
 // One named loop of the document: an ordered list of tracks that all loop over
 // numBeats beats. Patterns are shared (document list, song entries, views) and
@@ -43,10 +63,22 @@ public:
     TempelloDocument& document;
     std::vector<std::shared_ptr<Track>> tracks;   // guarded by trackLock
     juce::String name;
-    juce::int32 numBeats = 8;                     // written under trackLock
+    PatternLength numBeats { *this, 8 };          // written under trackLock
     juce::String uuid;
     juce::String lastSelectedTrack;
     SchedulingContext schedulingContext;
+
+    // Real-time side, and whoever settles the context under trackLock: since which
+    // pattern-mode block, in which run of the unchanged pattern list (0: none),
+    // and at which length the blocks have been moving schedulingContext on
+    // without writing it (see TempelloDocument::settledExpectedPosition).
+    struct ContextFollowing
+    {
+        juce::uint64 run = 0;
+        juce::uint64 fromBlock = 0;
+        juce::int32 length = 0;
+    };
+    ContextFollowing contextFollowing;
 
 private:
     int getLargestNumbering() const;

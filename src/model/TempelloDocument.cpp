@@ -21,6 +21,7 @@ TempelloDocument::TempelloDocument (bool isPluginIn)
       alive (std::make_shared<std::atomic<bool>> (true))
 {
     centreNoteNo = getNoteNumber ("C1");
+    followedPatterns.reserve (maxFollowedPatterns);
 
     waiter = std::make_unique<Waiter>();
 

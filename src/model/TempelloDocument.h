@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include <array>
 #include <atomic>
 #include <functional>
 #include <list>
@@ -150,6 +152,15 @@ public:
 
     std::atomic<juce::uint32> trackDepartures { 0 };
     juce::uint32 departuresChecked = 0;                    // real-time side only
+
+    // Under trackLock. A pattern-mode block moves the context of every pattern of
+    // the list on, but writes only the playing ones: the others follow the
+    // blocks and are settled (their expected position written) when they next
+    // matter. A change of a pattern's length settles it first; a new uuid makes
+    // the next block look for the selected patterns again.
+    void settlePatternContext (Pattern& pattern, juce::int32 newLength) noexcept;
+    void patternUuidChanged() noexcept          { patternUuidChanges.fetch_add (1); }
+    double settledExpectedPosition (const Pattern& pattern) const noexcept;
     // ---- end playback -------------------------------------------------------
 
     // ---- document file and common bar --------------------------------------
@@ -260,6 +271,32 @@ public:
     bool modified = false;
     juce::String filePath;
     std::vector<std::pair<juce::MidiOutput*, int>> thruTargets;
+
+    // The lazily moved pattern contexts (see settlePatternContext), real-time side
+    // under trackLock. A run lasts while the pattern list stays the same.
+    void followPatternList() noexcept;
+    bool findSelectedPatterns (const juce::String& selectedPatternUuid) noexcept;
+
+    struct RunEnd
+    {
+        juce::uint64 run = 0, blocks = 0;
+        double end = 0.0;
+    };
+
+    static constexpr size_t maxFollowedPatterns = 8192, maxSelectedPatterns = 8, maxCachedUuidBytes = 64;
+    std::vector<const Pattern*> followedPatterns;           // the list during the current run
+    bool followingList = false;
+    juce::uint64 followRun = 1;                             // the current run
+    juce::uint64 patternBlocks = 0;                         // pattern-mode blocks so far
+    double patternBlocksEnd = 0.0;                          // where the last of them ended
+    std::array<RunEnd, 256> runEnds {};                     // the last runs that ended, by run % size
+    std::array<Pattern*, maxSelectedPatterns> selectedPatterns {};
+    size_t numSelectedPatterns = 0;
+    bool selectedPatternsKnown = false;
+    juce::uint64 selectedPatternsRun = 0;
+    std::atomic<juce::uint64> patternUuidChanges { 0 };
+    juce::uint64 selectedPatternsUuidChanges = 0;
+    std::array<char, maxCachedUuidBytes> selectedPatternsUuid {};
 
 private:
     void walkListeners (DocInfoUpdateListener::UpdateCategory category);

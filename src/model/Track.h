@@ -199,6 +199,18 @@ public:
     std::atomic<double> renderedFirstKey { std::numeric_limits<double>::infinity() };
     std::atomic<double> renderedLastKey { -std::numeric_limits<double>::infinity() };
     std::atomic<uint32_t> renderedKeyRangeVersion { 0 };    // odd while a publication is in progress
+    // Real-time thread, under renderLock: where the last stretch a block looked
+    // up ended (the first rendered note at or after endKey), valid while the
+    // published version is still endVersion. A block usually starts where the
+    // previous one ended, and the map lookup it saves is most of a busy track's cost.
+    struct ScheduleCursor
+    {
+        FinalNoteEventMap::const_iterator end;
+        double endKey = 0.0;
+        uint32_t endVersion = 0;
+        bool valid = false;
+    };
+    ScheduleCursor scheduleCursor;
     bool selected = false;
     int trackHeight = 108;
     bool viewType = true;                               // true: step view; false: piano roll

@@ -262,3 +262,158 @@ TEST (PlaybackOutput, SongModePlaysTheSameMidiBlockAfterBlock)
     for (const auto& c : cases)
         expectSameMidi (false, c);
 }
+
+namespace
+{
+    // Many patterns of which few hold notes: lengths that differ (one of none),
+    // two patterns that share a uuid, mostly empty tracks, and a song over a
+    // handful of them. Blocks have to leave the silent part of the document
+    // behind without changing a note of what plays.
+    std::vector<std::shared_ptr<Pattern>> fillScaled (TempelloDocument& doc)
+    {
+        juce::Random random (192837465);
+        const int beats[] = { 4, 3, 6, 5, 2 };
+        std::vector<std::shared_ptr<Pattern>> patterns;
+
+        for (int p = 0; p < 160; ++p)
+        {
+            auto pattern = std::make_shared<Pattern> (doc, "S" + juce::String (p));
+            pattern->numBeats = beats[p % 5];
+
+            for (int t = 0; t < 3; ++t)
+            {
+                auto track = std::make_shared<Track> (doc, pattern.get(), pattern->numBeats, 4, 1 + (t + p) % 4,
+                                                      "T" + juce::String (t), t);
+                track->outputDevice = fakeOutput ((t + p) % 2);
+                track->random.setSeed (5000 + 7 * p + t);
+
+                if (p % 9 == 0 && t != 1)
+                {
+                    activateModulators (*track, random);
+                    writeNotes (*track, random);
+                    track->applyAllModulation (true);
+                }
+
+                pattern->tracks.push_back (std::move (track));
+            }
+
+            patterns.push_back (std::move (pattern));
+        }
+
+        patterns[77]->numBeats = 0;
+        patterns[117]->uuid = patterns[36]->uuid;
+
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        doc.bpm.store (120.0);
+        doc.patterns = patterns;
+        doc.selectedPattern = patterns.front();
+        doc.song->entries.clear();
+
+        for (int i : { 0, 5, 18, 117, 27, 3, 36, 90, 144 })
+            doc.song->entries.push_back ({ patterns[(size_t) i], "e" + juce::String (i), false, 0.0 });
+
+        doc.song->loop.store (true);
+        doc.song->reconstruct();
+        return patterns;
+    }
+
+    // Switches among patterns far apart in the list, lengthens a pattern that is
+    // not playing, and adds and removes patterns while the blocks run.
+    Hasher playScaled (TempelloDocument& doc, const std::vector<std::shared_ptr<Pattern>>& patterns, int blockSize,
+                       int numBlocks)
+    {
+        Hasher hasher;
+        BlockDriver driver (doc, blockSize);
+        driver.keepMessages = false;
+        driver.onMessage = [&hasher] (const DrivenMessage& m) { hasher.add (m); };
+        driver.play();
+
+        const size_t playing[] = { 0, 36, 117, 144, 9, 90, 153, 18 };
+        auto added = std::make_shared<Pattern> (doc, "Added");
+        added->numBeats = 4;
+
+        {
+            juce::Random random (24680);
+            auto track = std::make_shared<Track> (doc, added.get(), 4, 4, 2, "A", 0);
+            track->outputDevice = fakeOutput (1);
+            track->random.setSeed (4242);
+            activateModulators (*track, random);
+            writeNotes (*track, random);
+            track->applyAllModulation (true);
+            added->tracks.push_back (std::move (track));
+        }
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            switch (b % 997)
+            {
+                case 150: doc.bpm.exchange (97.0); break;
+                case 300: doc.addToPosition (0.00004); break;
+                case 420: doc.addToPosition (-0.00007); break;
+                case 555: doc.bpm.exchange (143.5); break;
+                case 700: doc.addToPosition (1.37); break;
+                case 850: doc.bpm.exchange (120.0); break;
+                default: break;
+            }
+
+            {
+                std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+
+                if (b % 389 == 200)
+                    doc.selectedPattern = patterns[playing[(size_t) (b / 389) % std::size (playing)]];
+
+                if (b == numBlocks / 3)
+                    patterns[90]->numBeats = 7;
+
+                if (b == numBlocks / 2)
+                    doc.patterns.insert (doc.patterns.begin() + 50, added);
+
+                if (b == numBlocks / 2 + 300)
+                    doc.selectedPattern = added;
+
+                if (b == (numBlocks * 2) / 3)
+                {
+                    doc.patterns.erase (doc.patterns.begin() + 20);
+                    doc.selectedPattern = patterns[36];
+                }
+            }
+
+            driver.runBlock();
+        }
+
+        return hasher;
+    }
+
+    void expectSameScaledMidi (bool patternMode, const Case& c)
+    {
+        TempelloDocument doc (false);
+        auto patterns = fillScaled (doc);
+        doc.patternMode = patternMode;
+
+        const auto result = playScaled (doc, patterns, c.blockSize, c.numBlocks);
+        EXPECT_EQ (result.count, c.expectedMessages) << "block " << c.blockSize;
+        EXPECT_EQ (result.hash, c.expected) << "block " << c.blockSize << std::hex << ": 0x" << result.hash;
+    }
+}
+
+TEST (PlaybackOutput, ManyPatternsFewPlayingPlayTheSameMidiInPatternMode)
+{
+    const Case cases[] = {
+        { 480, 3000, 0x16418e9d9b416c3dull, 11180 },
+        { 64, 12000, 0x54a045e1fea2ae26ull, 17887 },
+    };
+
+    for (const auto& c : cases)
+        expectSameScaledMidi (true, c);
+}
+
+TEST (PlaybackOutput, ManyPatternsFewPlayingPlayTheSameMidiInSongMode)
+{
+    const Case cases[] = {
+        { 480, 3000, 0x5afdbc626334a402ull, 1434 },
+        { 64, 12000, 0x7a1da6a2986bf850ull, 787 },
+    };
+
+    for (const auto& c : cases)
+        expectSameScaledMidi (false, c);
+}
