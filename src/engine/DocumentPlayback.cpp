@@ -19,7 +19,6 @@
 #include "model/Track.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -77,17 +76,6 @@ namespace
         std::vector<MidiBufferWrapper>& outputs;
         size_t used = 0;
     };
-
-    constexpr size_t prefetchDistance = 8;
-
-    void prefetch (const void* address) noexcept
-    {
-       #if defined (__GNUC__) || defined (__clang__)
-        __builtin_prefetch (address);
-       #else
-        juce::ignoreUnused (address);
-       #endif
-    }
 
     const juce::String& noSelectedPattern()
     {
@@ -408,65 +396,31 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
         }
         else
         {
-            // The selected patterns in the document's order: normally one, more
-            // only when patterns share a uuid. Past the room here the whole list
-            // is walked again.
-            std::array<Pattern*, maxSelectedPatterns> selected;
-            size_t numSelected = 0;
-            bool walkAgain = false;
-            const auto numPatterns = patterns.size();
-
-            for (size_t i = 0; i < numPatterns; ++i)
+            // The list is too long to follow, or the selected patterns are too
+            // many to remember: every pattern is written, and the selected ones
+            // play in the document's order.
+            for (const auto& pattern : patterns)
             {
-                // The patterns lie all over the heap and this pass is all waiting
-                // for them: the fields it reads are fetched a few patterns ahead.
-                if (i + prefetchDistance < numPatterns)
-                {
-                    const auto* ahead = patterns[i + prefetchDistance].get();
-                    prefetch (&ahead->numBeats);
-                    prefetch (&ahead->schedulingContext.expectedPosition);
-                }
+                settle (*pattern);
 
-                if (i + prefetchDistance / 2 < numPatterns)
-                    prefetch (patterns[i + prefetchDistance / 2]->uuid.getCharPointer().getAddress());
-
-                auto& pattern = *patterns[i];
-                settle (pattern);
-
-                const auto loopLength = (double) pattern.numBeats;
+                const auto loopLength = (double) pattern->numBeats;
 
                 if (! (loopLength > 0.0))
                     continue;
 
                 // Nothing reads another pattern's context before the next block.
-                if (! isSelected (pattern))
-                {
-                    advancePattern (pattern, loopLength);
-                    continue;
-                }
-
-                if (numSelected < selected.size())
-                    selected[numSelected++] = &pattern;
+                if (isSelected (*pattern))
+                    correctDrift (*pattern, loopLength);
                 else
-                    walkAgain = true;
-
-                correctDrift (pattern, loopLength);
+                    advancePattern (*pattern, loopLength);
             }
 
             // 2.2
             reservedEvents.sort (tempo, rate);
 
-            if (! walkAgain)
-            {
-                for (size_t i = 0; i < numSelected; ++i)
-                    playPattern (*selected[i]);
-            }
-            else
-            {
-                for (const auto& pattern : patterns)
-                    if (pattern->numBeats > 0 && isSelected (*pattern))
-                        playPattern (*pattern);
-            }
+            for (const auto& pattern : patterns)
+                if (pattern->numBeats > 0 && isSelected (*pattern))
+                    playPattern (*pattern);
         }
 
         ++patternBlocks;

@@ -384,27 +384,43 @@ namespace
         return hasher;
     }
 
-    void expectSameScaledMidi (bool patternMode, const Case& c)
+    void expectSameScaledMidi (bool patternMode, const Case& c, bool longUuids = false)
     {
         TempelloDocument doc (false);
         auto patterns = fillScaled (doc);
         doc.patternMode = patternMode;
 
+        // A uuid too long for the blocks to remember makes them write every
+        // pattern's context each block instead of following the list.
+        if (longUuids)
+        {
+            std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+
+            for (auto& pattern : patterns)
+                pattern->uuid += juce::String::repeatedString ("-long", 8);
+        }
+
         const auto result = playScaled (doc, patterns, c.blockSize, c.numBlocks);
         EXPECT_EQ (result.count, c.expectedMessages) << "block " << c.blockSize;
         EXPECT_EQ (result.hash, c.expected) << "block " << c.blockSize << std::hex << ": 0x" << result.hash;
     }
+
+    const Case scaledPatternModeCases[] = {
+        { 480, 3000, 0x16418e9d9b416c3dull, 11180 },
+        { 64, 12000, 0x54a045e1fea2ae26ull, 17887 },
+    };
 }
 
 TEST (PlaybackOutput, ManyPatternsFewPlayingPlayTheSameMidiInPatternMode)
 {
-    const Case cases[] = {
-        { 480, 3000, 0x16418e9d9b416c3dull, 11180 },
-        { 64, 12000, 0x54a045e1fea2ae26ull, 17887 },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : scaledPatternModeCases)
         expectSameScaledMidi (true, c);
+}
+
+TEST (PlaybackOutput, ManyPatternsPlayTheSameMidiWhenTheSelectedPatternCanNotBeRemembered)
+{
+    for (const auto& c : scaledPatternModeCases)
+        expectSameScaledMidi (true, c, true);
 }
 
 TEST (PlaybackOutput, ManyPatternsFewPlayingPlayTheSameMidiInSongMode)
