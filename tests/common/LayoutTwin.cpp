@@ -79,7 +79,7 @@ TrackPanel* LayoutTwin::trackPanel (int index) const
     return view->getTrackPanels()[(size_t) index].get();
 }
 
-std::optional<juce::Rectangle<int>> LayoutTwin::noteCellBoundsInWindow (int trackIndex, int noteNumber, int step) const
+std::optional<juce::Rectangle<int>> LayoutTwin::noteCellBoundsInWindow (int trackIndex, int noteNumber, double step) const
 {
     auto* panel = trackPanel (trackIndex);
 
@@ -108,10 +108,26 @@ std::optional<juce::Rectangle<int>> LayoutTwin::noteCellBoundsInWindow (int trac
     return std::nullopt;
 }
 
-std::optional<juce::Point<int>> LayoutTwin::noteCell (int trackIndex, int noteNumber, int step) const
+std::optional<juce::Point<int>> LayoutTwin::noteCell (int trackIndex, int noteNumber, double step) const
 {
     if (auto cell = noteCellBoundsInWindow (trackIndex, noteNumber, step))
         return cell->getCentre() + window.getPosition();
 
     return std::nullopt;
+}
+
+juce::Rectangle<int> LayoutTwin::dialogContentOnScreen (juce::Rectangle<int> dialogWindow, juce::Component& content,
+                                                       bool resizable, bool cornerResizer)
+{
+    juce::DialogWindow frame ("twin", juce::Colours::black, true, false);
+    frame.setUsingNativeTitleBar (false);
+    frame.setResizable (resizable, cornerResizer);
+    frame.setContentNonOwned (&content, false);
+    frame.setBounds (dialogWindow.withZeroOrigin());
+
+    const auto inside = content.getBounds();
+    frame.clearContentComponent();
+    content.setBounds (inside.withZeroOrigin());
+
+    return inside + dialogWindow.getPosition();
 }

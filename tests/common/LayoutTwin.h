@@ -48,9 +48,16 @@ public:
     TrackPanel* trackPanel (int index) const;
 
     // The centre of a note cell in a track's piano roll, in screen coordinates
-    // (invalid when the note's row or the step is not in view).
-    std::optional<juce::Point<int>> noteCell (int trackIndex, int noteNumber, int step) const;
-    std::optional<juce::Rectangle<int>> noteCellBoundsInWindow (int trackIndex, int noteNumber, int step) const;
+    // (none when the note's row or the step is not in view). The step may be
+    // fractional: a note that a modulator shifts is drawn where it sounds.
+    std::optional<juce::Point<int>> noteCell (int trackIndex, int noteNumber, double step) const;
+    std::optional<juce::Rectangle<int>> noteCellBoundsInWindow (int trackIndex, int noteNumber, double step) const;
+
+    // Where a dialog's content lies on the screen, given the dialog window as the
+    // display shows it: the framework's frame (title bar and border, no native
+    // title bar) around the content. The twin's content takes that size.
+    static juce::Rectangle<int> dialogContentOnScreen (juce::Rectangle<int> dialogWindow, juce::Component& content,
+                                                       bool resizable, bool cornerResizer);
 
 private:
     juce::TemporaryFile recorderFile { ".txt" };

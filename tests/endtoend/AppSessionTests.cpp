@@ -20,6 +20,12 @@
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
+#include "engine/ModulatorBase.h"
+#include "mainwindow/UpperBarButtons.h"
+#include "moduleditors/PluginButton.h"
+#include "moduleditors/PluginWindow.h"
+
+#include <map>
 
 namespace
 {
@@ -132,9 +138,271 @@ protected:
         twin.settle();
     }
 
-    bool waitForTitle (appdriver::AppSession& app, const juce::String& title, int timeoutMs = 15000)
+    template <typename ComponentType>
+    static ComponentType* findDescendant (juce::Component& parent)
     {
-        return appdriver::waitFor ([&] { return app.title() == title; }, timeoutMs);
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* found = dynamic_cast<ComponentType*> (child))
+                return found;
+
+            if (auto* found = findDescendant<ComponentType> (*child))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    // Opens a list box of the program with a click, moves to the item with that id
+    // with the arrow keys (the list opens on the chosen item, or above the first
+    // when none is chosen) and takes it with Return; the twin's box takes the same
+    // item, as the user's choice.
+    void chooseFromList (appdriver::AppSession& app, LayoutTwin& twin, juce::ComboBox& box, int itemId)
+    {
+        const auto area = twin.windowBounds (box);
+        const auto before = app.waitForStillImage();
+
+        ASSERT_TRUE (input->click (twin.screenCentre (box)));
+        const auto menu = waitForOtherWindow (app, true);
+        ASSERT_TRUE (menu.has_value()) << "the list of " << box.getName() << " opened";
+
+        picture (display->capture (app.getBounds().getUnion ({ menu->x, menu->y, menu->width, menu->height })),
+                 box.getName().isNotEmpty() ? "list_" + box.getName() : juce::String ("list"));
+
+        const auto current = box.getSelectedItemIndex();
+        const auto target = box.indexOfItemId (itemId);
+        ASSERT_GE (target, 0);
+
+        for (int i = current; i < target; ++i)
+            ASSERT_TRUE (input->press ("Down"));
+
+        for (int i = target; i < current; ++i)
+            ASSERT_TRUE (input->press ("Up"));
+
+        ASSERT_TRUE (input->press ("Return"));
+        parkPointer();
+
+        ASSERT_TRUE (appdriver::waitFor ([&]
+        {
+            for (const auto& w : display->windows())
+                if (w.overrideRedirect && w.id == menu->id)
+                    return false;
+            return true;
+        }, 15000)) << "the list closed";
+
+        ASSERT_TRUE (waitForChange (app, before, area)) << "the box shows its new item";
+
+        box.setSelectedId (itemId, juce::sendNotificationSync);
+        twin.settle();
+    }
+
+    // Every note-on is followed by a note-off of its note and channel.
+    static bool everyNoteEnded (const std::vector<SessionRecordedMessage>& messages)
+    {
+        std::map<int, int> sounding;
+
+        for (const auto& m : messages)
+        {
+            const auto key = m.message.getChannel() * 128 + m.message.getNoteNumber();
+
+            if (m.message.isNoteOn())
+                ++sounding[key];
+            else if (m.message.isNoteOff() && sounding[key] > 0)
+                --sounding[key];
+        }
+
+        for (const auto& [key, count] : sounding)
+            if (count != 0)
+                return false;
+
+        return ! messages.empty();
+    }
+
+    static juce::File findDocument (const juce::File& home, const juce::String& name)
+    {
+        for (const auto& f : home.findChildFiles (juce::File::findFiles, true, name + ".sng"))
+            return f;
+
+        return {};
+    }
+
+    static void expectQuietConsole (const juce::String& console)
+    {
+        for (const auto& line : juce::StringArray::fromLines (console))
+        {
+            EXPECT_FALSE (line.contains ("X returned")) << line;
+            EXPECT_FALSE (line.contains ("JUCE Assertion")) << line;
+            EXPECT_FALSE (line.contains ("Leaked objects")) << line;
+        }
+    }
+
+    // The "File" dialog: the name typed into its name field, then the button.
+    void useFileDialog (appdriver::AppSession& app, LayoutTwin& twin, const juce::String& name, const juce::String& buttonText)
+    {
+        const auto dialog = waitForOtherWindow (app, false);
+        ASSERT_TRUE (dialog.has_value()) << "the File dialog opened";
+        EXPECT_EQ (juce::String (dialog->name), "File");
+
+        auto* content = dynamic_cast<juce::Component*> (twin.document().fileChooserSaver.get());
+        ASSERT_NE (content, nullptr);
+
+        const auto dialogBounds = juce::Rectangle<int> (dialog->x, dialog->y, dialog->width, dialog->height);
+        const auto contentOnScreen = LayoutTwin::dialogContentOnScreen (dialogBounds, *content, true, true);
+        const auto at = [&] (juce::Component& c) { return contentOnScreen.getPosition() + content->getLocalArea (&c, c.getLocalBounds()).getCentre(); };
+
+        auto* nameField = findDescendant<juce::TextEditor> (*content);
+        ASSERT_NE (nameField, nullptr);
+
+        juce::Button* button = nullptr;
+        forEachDescendant (*content, [&] (juce::Component& c)
+        {
+            if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText() == buttonText)
+                button = b;
+        });
+        ASSERT_NE (button, nullptr) << "the dialog has a " << buttonText << " button";
+
+        // Wait for the dialog to be drawn before typing into it.
+        appdriver::waitFor ([&]
+        {
+            const auto a = display->capture (dialogBounds);
+            juce::Thread::sleep (30);
+            return appdriver::imagesEqual (a, display->capture (dialogBounds));
+        }, 10000);
+
+        ASSERT_TRUE (input->click (at (*nameField)));
+        ASSERT_TRUE (input->press ("ctrl+a", dialog->id));
+        ASSERT_TRUE (input->type (name, dialog->id));
+        picture (display->capture (app.getBounds().getUnion (dialogBounds)), "file_dialog_" + buttonText.toLowerCase());
+
+        ASSERT_TRUE (input->click (at (*button)));
+        parkPointer();
+
+        ASSERT_TRUE (appdriver::waitFor ([&]
+        {
+            for (const auto& w : display->windows())
+                if (w.id == dialog->id)
+                    return false;
+            return true;
+        }, 30000)) << "the File dialog closed";
+    }
+
+    static void forEachDescendant (juce::Component& parent, const std::function<void (juce::Component&)>& visit)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            visit (*child);
+            forEachDescendant (*child, visit);
+        }
+    }
+
+    static GenericModulator* findModulator (Track& track, const juce::String& id)
+    {
+        for (auto& m : track.modulators)
+            if (m->getModulatorID() == id)
+                return m.get();
+
+        return nullptr;
+    }
+
+    // The edits of the session, as the saved document holds them.
+    void checkStoredEdits (TempelloDocument& stored)
+    {
+        ASSERT_FALSE (stored.patterns.empty());
+        auto& first = *stored.patterns.front();
+        ASSERT_EQ (first.tracks.size(), 2u) << "the added track was saved";
+
+        auto& one = *first.tracks[0];
+        auto& two = *first.tracks[1];
+
+        for (const auto& [step, note] : std::vector<std::pair<int, int>> { { 0, 36 }, { 8, 36 }, { 16, 36 }, { 24, 36 }, { 4, 38 }, { 12, 35 } })
+            EXPECT_TRUE (one.grid[(size_t) step][(size_t) note].exists) << "note " << note << " at step " << step;
+
+        EXPECT_EQ (two.subdiv, 3);
+        EXPECT_EQ (two.midiOutChannel.load(), 2);
+        EXPECT_TRUE (two.grid[1][36].exists);
+        EXPECT_EQ (one.midiOutID, "pulsewright-recorder");
+        EXPECT_EQ (two.midiOutID, "pulsewright-recorder");
+
+        auto* shift = findModulator (one, "ShiftModulator");
+        ASSERT_NE (shift, nullptr);
+        EXPECT_GT (shift->getIntensities()[0], 0.05f) << "the knob turned the shift up";
+    }
+
+    // What the output received after Play against the saved document: the tempo
+    // spaces the notes, the shift moves the first track's, and the document's own
+    // block rendering of the same run gives every message at the same time.
+    void checkPlayedAgainstDocument (const std::vector<SessionRecordedMessage>& played, TempelloDocument& stored)
+    {
+        EXPECT_TRUE (everyNoteEnded (played));
+
+        const auto bpm = stored.bpm.load();
+        const auto msPerBeat = 60000.0 / bpm;
+        auto& one = *stored.patterns.front()->tracks[0];
+        const auto shiftBeats = 0.25 * (double) findModulator (one, "ShiftModulator")->getIntensities()[0];
+
+        std::vector<SessionRecordedMessage> ons;
+        for (const auto& m : played)
+            if (m.message.isNoteOn())
+                ons.push_back (m);
+
+        ASSERT_GE (ons.size(), 8u);
+
+        // The first track's note 36 sounds every two beats, shifted with the rest of
+        // its notes; the second track's note at a third of a beat is not shifted.
+        std::vector<double> track1Kicks, track2Notes;
+        for (const auto& m : ons)
+        {
+            if (m.message.getChannel() == 1 && m.message.getNoteNumber() == 36)
+                track1Kicks.push_back (m.dueMs);
+            if (m.message.getChannel() == 2)
+                track2Notes.push_back (m.dueMs);
+        }
+
+        ASSERT_GE (track1Kicks.size(), 4u);
+        ASSERT_GE (track2Notes.size(), 1u);
+
+        for (size_t i = 1; i < track1Kicks.size(); ++i)
+            EXPECT_NEAR (track1Kicks[i] - track1Kicks[i - 1], 2.0 * msPerBeat, 0.05) << "at " << bpm << " bpm";
+
+        EXPECT_NEAR (track1Kicks[0] - track2Notes[0], (shiftBeats - 1.0 / 3.0) * msPerBeat, 0.05)
+            << "the first track's notes are shifted by " << shiftBeats << " beats";
+
+        // The same run rendered by the document itself, block by block.
+        for (auto& pattern : stored.patterns)
+            for (auto& track : pattern->tracks)
+                track->outputDevice.store (testsupport::fakeOutput (0));
+
+        testsupport::BlockDriver driver (stored);
+        driver.play (0.0);
+        const auto span = played.back().dueMs - played.front().dueMs;
+        driver.runBlocks ((int) (span / 100.0) + 20);
+
+        std::vector<testsupport::DrivenMessage> expectedOns;
+        for (const auto& m : driver.messages)
+            if (m.message.isNoteOn())
+                expectedOns.push_back (m);
+
+        ASSERT_GE (expectedOns.size(), ons.size());
+        const auto offset = ons.front().dueMs - (double) expectedOns.front().sample / 48.0;
+
+        for (size_t i = 0; i < ons.size(); ++i)
+        {
+            const auto& got = ons[i];
+            const auto& want = expectedOns[i];
+            EXPECT_NEAR (got.dueMs - offset, (double) want.sample / 48.0, 0.05) << "note-on " << i;
+            EXPECT_EQ (got.message.getNoteNumber(), want.message.getNoteNumber()) << "note-on " << i;
+            EXPECT_EQ (got.message.getChannel(), want.message.getChannel()) << "note-on " << i;
+            EXPECT_EQ (got.message.getVelocity(), want.message.getVelocity()) << "note-on " << i;
+        }
+    }
+
+    bool waitForTitleEnding (appdriver::AppSession& app, const juce::String& ending, int timeoutMs = 15000)
+    {
+        return appdriver::waitFor ([&]
+        {
+            const auto title = app.title();
+            return title.startsWith ("Pulsewright - ") && title.endsWith (ending);
+        }, timeoutMs);
     }
 
     // A window that appears on top of the screen (a menu, a dialog) other than the
@@ -178,10 +446,11 @@ TEST_F (AppSession, MakeASongPlayItSaveItQuitAndComeBack)
     auto& editor = twin.editor();
     auto& doc = twin.document();
     picture (app.shot(), "started");
+    juce::Image before;
 
     // ---- the pencil, and two notes in the first track --------------------------------
     auto& tools = editor.patternBar->editToolButtons;
-    auto before = app.shot();
+    before = app.shot();
     ASSERT_TRUE (input->click (sessionCellCentre (twin, tools, 1)));
     ASSERT_TRUE (waitForChange (app, before, twin.windowBounds (tools))) << "the pencil tool was chosen";
     doc.editTool = 1;
@@ -224,8 +493,208 @@ TEST_F (AppSession, MakeASongPlayItSaveItQuitAndComeBack)
     ASSERT_TRUE (waitForNote (app, *lastArea, true)) << "redo brought it back";
     picture (app.waitForStillImage(), "redone");
 
-    app.waitForExit (0);
-    app.program.kill();
+    // ---- a second track, three steps a beat, on channel 2, with a note -----------------
+    before = app.waitForStillImage();
+    ASSERT_TRUE (input->click (twin.screenCentre (*editor.patternBar->addButton)));
+    parkPointer();
+    editor.patternBar->addTrack();
+    twin.settle();
+    ASSERT_NE (twin.trackPanel (1), nullptr);
+    ASSERT_TRUE (waitForChange (app, before, twin.windowBounds (*twin.trackPanel (1)), 200)) << "a second track panel appeared";
+    picture (app.waitForStillImage(), "track_added");
+
+    chooseFromList (app, twin, *twin.trackPanel (1)->divisionChooser, 3);
+    chooseFromList (app, twin, *twin.trackPanel (1)->channelChooser, 2);
+    picture (app.waitForStillImage(), "division_and_channel");
+
+    {
+        const auto cell = twin.noteCell (1, 36, 1);
+        const auto area = twin.noteCellBoundsInWindow (1, 36, 1);
+        ASSERT_TRUE (cell.has_value() && area.has_value()) << "the second track's cell is in view";
+        ASSERT_TRUE (input->click (*cell));
+        parkPointer();
+        ASSERT_TRUE (waitForNote (app, *area, true)) << "a note appeared in the second track";
+        mirrorClick (*twin.trackPanel (1)->pianoRoll, twin, *cell);
+    }
+
+    // ---- the first track's shift modulator: its window, and its knob turned ---------
+    {
+        auto& panel = *twin.trackPanel (0);
+        PluginButton* shiftButton = nullptr;
+
+        for (auto* b : panel.modulatorButtons)
+            if (b->getButtonText() == "Shift")
+                shiftButton = b;
+
+        ASSERT_NE (shiftButton, nullptr);
+
+        // The label, right of the power square, opens the window at the click.
+        const juce::Point<int> onLabel (shiftButton->getWidth() * 3 / 4, shiftButton->getHeight() / 2);
+        before = app.waitForStillImage();
+        ASSERT_TRUE (input->click (twin.screenPoint (*shiftButton, onLabel)));
+        shiftButton->onOpenEditor (guitest::mouseAt (*shiftButton, (float) onLabel.x, (float) onLabel.y));
+        twin.settle();
+
+        PluginWindow* window = nullptr;
+        for (auto* w : panel.editorWindows)
+            if (w->isVisible())
+                window = w;
+
+        ASSERT_NE (window, nullptr);
+        auto* knob = findDescendant<juce::Slider> (*window);
+        ASSERT_NE (knob, nullptr);
+        ASSERT_TRUE (waitForChange (app, before, twin.windowBounds (*window), 1000)) << "the shift window opened";
+        picture (app.waitForStillImage(), "shift_window");
+
+        const auto buttonArea = twin.windowBounds (*shiftButton);
+        before = app.waitForStillImage();
+        const auto knobCentre = twin.screenCentre (*knob);
+        ASSERT_TRUE (input->drag (knobCentre, knobCentre - juce::Point<int> (0, 60), 12));
+        ASSERT_TRUE (waitForChange (app, before, buttonArea)) << "the button shows the new intensity";
+        picture (app.waitForStillImage(), "shift_turned");
+
+        // Its close button hides it again.
+        before = app.waitForStillImage();
+        ASSERT_NE (window->getCloseButton(), nullptr);
+        ASSERT_TRUE (input->click (twin.screenCentre (*window->getCloseButton())));
+        parkPointer();
+        ASSERT_TRUE (waitForChange (app, before, twin.windowBounds (*window), 1000)) << "the shift window closed";
+        window->setVisible (false);
+        twin.settle();
+    }
+
+    // ---- both tracks to the recording output, through their output lists ---------------
+    for (int t = 0; t < 2; ++t)
+        chooseFromList (app, twin, *twin.trackPanel (t)->outputDeviceChooser, 1);
+
+    picture (app.waitForStillImage(), "outputs_chosen");
+
+    // ---- play, let it play a whole loop and the start of the next, stop ---------------
+    const auto linesBeforePlay = readSessionRecord (firstRecord).size();
+    auto& transport = *editor.upperBar->playControlButtons;
+
+    before = app.waitForStillImage();
+    ASSERT_TRUE (input->click (sessionCellCentre (twin, transport, PlayControlButtons::playCell)));
+    parkPointer();
+
+    // Eight beats at 80 bpm are 6 s; playing is over once a note due 6 s after the
+    // first has been handed to the output.
+    ASSERT_TRUE (appdriver::waitFor ([&]
+    {
+        const auto all = readSessionRecord (firstRecord);
+        std::optional<double> first;
+
+        for (size_t i = linesBeforePlay; i < all.size(); ++i)
+        {
+            if (! all[i].message.isNoteOn())
+                continue;
+
+            if (! first.has_value())
+                first = all[i].dueMs;
+            else if (all[i].dueMs >= *first + 6100.0)
+                return true;
+        }
+
+        return false;
+    }, 60000)) << "the notes of more than one loop reached the output";
+
+    picture (app.shot(), "playing");
+
+    ASSERT_TRUE (input->click (sessionCellCentre (twin, transport, PlayControlButtons::stopCell)));
+    parkPointer();
+
+    // Stopping ends every sounding note: each note-on gets its note-off.
+    ASSERT_TRUE (appdriver::waitFor ([&]
+    {
+        const auto all = readSessionRecord (firstRecord);
+        return everyNoteEnded ({ all.begin() + (std::ptrdiff_t) linesBeforePlay, all.end() });
+    }, 15000)) << "every note that sounded was ended";
+
+    const auto playedFile = firstRecord.loadFileAsString();
+    picture (app.waitForStillImage(), "stopped");
+
+    // ---- save under a name through the "File" dialog ----------------------------------
+    const juce::String songName ("groove-session");
+    before = app.waitForStillImage();
+    ASSERT_TRUE (input->click (twin.screenCentre (editor.upperBar->fileNameButton)));
+    useFileDialog (app, twin, songName, "Save");
+    // The title holds the document's full path.
+    ASSERT_TRUE (waitForTitleEnding (app, "/" + songName + ".sng")) << app.title();
+    picture (app.waitForStillImage(), "saved");
+
+    const auto saved = findDocument (home, songName);
+    ASSERT_TRUE (saved.existsAsFile()) << "the document was saved as " << songName << ".sng";
+    EXPECT_EQ (app.title(), "Pulsewright - " + saved.getFullPathName());
+
+    // ---- close the window: a saved document quits at once ------------------------------
+    ASSERT_TRUE (app.requestClose());
+    ASSERT_TRUE (app.waitForExit (30000)) << "the program ended after its window was closed";
+    EXPECT_TRUE (app.program.exitedWithCodeZero()) << app.program.describeExit();
+    expectQuietConsole (app.console());
+
+    // ---- start again and load the document -------------------------------------------
+    const auto secondRecord = work.getChildFile ("second-run-midi.txt");
+    appdriver::AppSession again (*display, binary, home);
+    again.recordFile = secondRecord;
+    again.consoleFile = work.getChildFile ("second-run-console.txt");
+    ASSERT_TRUE (again.start (60000, why)) << why;
+    EXPECT_EQ (again.title(), "Pulsewright - [Unnamed]");
+
+    LayoutTwin secondTwin (again.getBounds());
+    ASSERT_TRUE (input->click (secondTwin.screenCentre (secondTwin.editor().upperBar->fileNameButton)));
+    useFileDialog (again, secondTwin, songName, "Load");
+    ASSERT_TRUE (waitForTitleEnding (again, "/" + songName + ".sng")) << again.title();
+
+    ASSERT_TRUE (secondTwin.document().loadFromFile (saved.getFullPathName()));
+    secondTwin.settle();
+    const auto reloaded = again.waitForStillImage();
+    picture (reloaded, "loaded");
+
+    // Every note of the shown pattern is where the document says.
+    {
+        const auto& shown = *secondTwin.document().selectedPattern;
+        int checked = 0;
+
+        for (size_t t = 0; t < shown.tracks.size(); ++t)
+        {
+            const auto& track = *shown.tracks[t];
+
+            for (int step = 0; step < (int) track.grid.size(); ++step)
+            {
+                for (int note = 0; note < Track::numNoteNumbers; ++note)
+                {
+                    const auto& cellEvent = track.grid[(size_t) step][(size_t) note];
+
+                    if (! cellEvent.exists)
+                        continue;
+
+                    if (const auto cell = secondTwin.noteCellBoundsInWindow ((int) t, note, step + cellEvent.modShift))
+                    {
+                        EXPECT_TRUE (noteShown (reloaded, *cell)) << "track " << t << " note " << note << " step " << step;
+                        ++checked;
+                    }
+                }
+            }
+        }
+
+        EXPECT_GE (checked, 6) << "the drawn notes and the first track's own that are in view";
+    }
+
+    ASSERT_TRUE (again.requestClose());
+    ASSERT_TRUE (again.waitForExit (30000));
+    EXPECT_TRUE (again.program.exitedWithCodeZero()) << again.program.describeExit();
+    expectQuietConsole (again.console());
+
+    // ---- the document on disk holds every edit -----------------------------------------
+    TempelloDocument stored (false);
+    ASSERT_TRUE (stored.loadFromFile (saved.getFullPathName()));
+    checkStoredEdits (stored);
+
+    // ---- and what the output received is what the document plays -----------------------
+    const auto all = readSessionRecord (firstRecord);
+    const std::vector<SessionRecordedMessage> played (all.begin() + (std::ptrdiff_t) linesBeforePlay, all.end());
+    juce::ignoreUnused (playedFile);
+    checkPlayedAgainstDocument (played, stored);
 }
 
 #endif
