@@ -265,15 +265,13 @@ bool TempelloMainComponent::keyPressed (const juce::KeyPress& key)
             pasteIntoSelectedTracks();
             return true;
 
-        // Also with nothing to undo or redo the document counts as modified.
+        // The history marks the document modified when it takes a step.
         case ShortcueKeyManager::undo:
             document.actionManager.undo();
-            document.touch (true);
             return true;
 
         case ShortcueKeyManager::redo:
             document.actionManager.redo();
-            document.touch (true);
             return true;
 
         case ShortcueKeyManager::playStop:
