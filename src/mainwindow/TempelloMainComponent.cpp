@@ -372,6 +372,12 @@ void TempelloMainComponent::setupHorizontalCommonScrollBar()
 }
 
 //==============================================================================
+void TempelloMainComponent::showColorSelector (const juce::Point<int>& position, const juce::Colour& colour)
+{
+    colorPicker.show (document, position, colour);
+}
+
+//==============================================================================
 bool TempelloMainComponent::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
