@@ -430,6 +430,7 @@ namespace
             for (auto& t : pattern().tracks)
             {
                 t->outputDevice = testsupport::fakeOutput (index + 1);
+                t->clearAll (0, -1);
                 t->setNote (0, 60 + index, note (0.8f, 3 * 960), false);     // three beats long
                 ++index;
             }
