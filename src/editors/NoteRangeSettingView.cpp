@@ -34,8 +34,8 @@ NoteRangeSettingView::NoteRangeSettingView (TempelloDocument& doc, Track* track)
         highEditor.editor->setValue (range.rangeEnd, false);
     }
 
-    lowEditor.editor->onValueChanged = [this] (int value) { lowChanged (value); };
-    highEditor.editor->onValueChanged = [this] (int value) { highChanged (value); };
+    lowEditor.editor->onValueChanged = [this] (int value) { boundChanged (true, value); };
+    highEditor.editor->onValueChanged = [this] (int value) { boundChanged (false, value); };
 
     addAndMakeVisible (lowEditor);
     addAndMakeVisible (highEditor);
@@ -79,7 +79,7 @@ void NoteRangeSettingView::resized()
 }
 
 //==============================================================================
-void NoteRangeSettingView::lowChanged (int value)
+void NoteRangeSettingView::boundChanged (bool isLow, int value)
 {
     auto* track = findTrack();
 
@@ -89,39 +89,17 @@ void NoteRangeSettingView::lowChanged (int value)
         return;
     }
 
-    const auto high = track->getNoteRange().rangeEnd;
+    const auto range = track->getNoteRange();
 
-    // The low bound never passes the high one: one note is the narrowest range.
-    if (value >= high)
+    // The bounds never cross: a range one note wide is the narrowest.
+    if (isLow ? value >= range.rangeEnd : value <= range.rangeStart)
     {
-        lowEditor.editor->setValue (high, false);
-        value = high;
+        value = isLow ? range.rangeEnd : range.rangeStart;
+        (isLow ? lowEditor : highEditor).editor->setValue (value, false);
     }
 
     burstTimer.touch();
-    track->setNoteRange ({ value, high });
-}
-
-void NoteRangeSettingView::highChanged (int value)
-{
-    auto* track = findTrack();
-
-    if (track == nullptr)
-    {
-        closeForGoneTrack();
-        return;
-    }
-
-    const auto low = track->getNoteRange().rangeStart;
-
-    if (value <= low)
-    {
-        highEditor.editor->setValue (low, false);
-        value = low;
-    }
-
-    burstTimer.touch();
-    track->setNoteRange ({ low, value });
+    track->setNoteRange (isLow ? NoteRange { value, range.rangeEnd } : NoteRange { range.rangeStart, value });
 }
 
 void NoteRangeSettingView::beginBurst()

@@ -70,8 +70,7 @@ public:
     std::unique_ptr<TrackRangeChangeAction> pendingAction;
 
 private:
-    void lowChanged (int value);
-    void highChanged (int value);
+    void boundChanged (bool isLow, int value);
     void beginBurst();
     void endBurst();
     // Closes the dialog holding the view; what the burst under way did stays

@@ -88,8 +88,19 @@ juce::PopupMenu PianoRoll::createKeyStripMenu (int note)
         };
     };
 
-    const auto periodTitle = [] (int period) { return "Every " + juce::String (period) + " step"; };
-    const auto offsetTitle = [] (int offset) { return juce::String (offset) + " offset"; };
+    // "All steps", then a submenu per period from 2 with an item per offset.
+    const auto addPeriods = [] (juce::PopupMenu& menu, int lastPeriod, const auto& makeAction)
+    {
+        menu.addItem ("All steps", makeAction (1, 0));
+
+        for (int period = 2; period <= lastPeriod; ++period)
+        {
+            juce::PopupMenu every;
+            for (int offset = 0; offset < period; ++offset)
+                every.addItem (juce::String (offset) + " offset", makeAction (period, offset));
+            menu.addSubMenu ("Every " + juce::String (period) + " step", every);
+        }
+    };
 
     // ---- Add: writes default notes along the row, one undo step each time.
     const auto addItem = [&] (int period, int offset)
@@ -102,15 +113,7 @@ juce::PopupMenu PianoRoll::createKeyStripMenu (int note)
     };
 
     juce::PopupMenu add;
-    add.addItem ("All steps", addItem (1, 0));
-
-    for (int period = 2; period <= 10; ++period)
-    {
-        juce::PopupMenu every;
-        for (int offset = 0; offset < period; ++offset)
-            every.addItem (offsetTitle (offset), addItem (period, offset));
-        add.addSubMenu (periodTitle (period), every);
-    }
+    addPeriods (add, 10, addItem);
 
     add.addSeparator();
     add.addItem ("Random", act ([note] (PianoRoll& r)
@@ -135,15 +138,7 @@ juce::PopupMenu PianoRoll::createKeyStripMenu (int note)
     };
 
     juce::PopupMenu select;
-    select.addItem ("All steps", selectItem (1, 0));
-
-    for (int period = 2; period <= 8; ++period)
-    {
-        juce::PopupMenu every;
-        for (int offset = 0; offset < period; ++offset)
-            every.addItem (offsetTitle (offset), selectItem (period, offset));
-        select.addSubMenu (periodTitle (period), every);
-    }
+    addPeriods (select, 8, selectItem);
 
     // ---- Remove: an undo step only when a note went.
     juce::PopupMenu remove;

@@ -58,16 +58,6 @@ namespace
         std::unique_ptr<TempelloDocument> doc;
         std::unique_ptr<TempelloMainComponent> root;
     };
-
-    struct ColourDocListener : public DocInfoUpdateListener
-    {
-        explicit ColourDocListener (TempelloDocument& d) : doc (d)  { doc.addListener (this); }
-        ~ColourDocListener() override                               { doc.removeListener (this); }
-        void onDocInfoUpdate (UpdateCategory category) override     { categories.push_back ((int) category); }
-
-        TempelloDocument& doc;
-        std::vector<int> categories;
-    };
 }
 
 TEST_F (ColourDialog, ThePickerIsAColourAreaWithItsHueStripAboveAnOkButton)
@@ -119,7 +109,7 @@ TEST_F (ColourDialog, OkRecoloursEverySelectedTrackAsOneUndoStepAndMarksTheDocum
     track (1).selected = false;
 
     ASSERT_NE (open ({ 400, 400 }, juce::Colour (0x80ff8000)), nullptr);
-    ColourDocListener listener (*doc);
+    RecordingDocListener listener (*doc);
     pressOk();
 
     for (size_t i : { 0u, 2u, 3u })

@@ -62,6 +62,17 @@ namespace mainwindowtest
         return doc.selectedPattern->tracks.at (index);
     }
 
+    // Records the categories the document announces while it lives.
+    struct RecordingDocListener : public DocInfoUpdateListener
+    {
+        explicit RecordingDocListener (TempelloDocument& d) : doc (d)  { doc.addListener (this); }
+        ~RecordingDocListener() override                               { doc.removeListener (this); }
+        void onDocInfoUpdate (UpdateCategory category) override        { categories.push_back ((int) category); }
+
+        TempelloDocument& doc;
+        std::vector<int> categories;
+    };
+
     // An editor root that has had its first update (every listener refreshed).
     inline std::unique_ptr<TempelloMainComponent> makeRoot (TempelloDocument& doc)
     {

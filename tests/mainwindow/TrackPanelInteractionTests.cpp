@@ -102,16 +102,6 @@ namespace
         std::unique_ptr<TempelloMainComponent> root;
     };
 
-    struct PanelDocListener : public DocInfoUpdateListener
-    {
-        explicit PanelDocListener (TempelloDocument& d) : doc (d)   { doc.addListener (this); }
-        ~PanelDocListener() override                                { doc.removeListener (this); }
-        void onDocInfoUpdate (UpdateCategory category) override     { categories.push_back ((int) category); }
-
-        TempelloDocument& doc;
-        std::vector<int> categories;
-    };
-
     const juce::PopupMenu::Item* menuItem (const juce::PopupMenu& menu, const juce::String& text)
     {
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -370,7 +360,7 @@ TEST_F (PanelInteraction, TheKeysToggleThisPanelsLanesAndSelectEveryTrack)
     EXPECT_FALSE (pattern().tracks[1]->showDetailView);
     EXPECT_EQ (b.getHeight(), height);
 
-    PanelDocListener listener (*doc);
+    RecordingDocListener listener (*doc);
     doc->modified = false;
     EXPECT_TRUE (b.keyPressed (guitest::commandKey ('A')));
     EXPECT_EQ (selection(), "ABC");
