@@ -207,20 +207,49 @@ TEST_F (NoteRangeDialog, OpensModalCentredOnTheEditorRootWithItsLook)
     root->setLookAndFeel (nullptr);
 }
 
-TEST_F (NoteRangeDialog, ClosesWhenItsTrackIsRemovedAndDropsTheBurst)
+TEST_F (NoteRangeDialog, ClosesWhenItsTrackGoesAndDropsTheBurst)
 {
     GUI_TEST_REQUIRES_DISPLAY();
-    addTrack (4);
-    doc->actionManager.clear();
-    auto& view = open();
-    changeLow (view, 40, 100);
 
-    pattern().removeTrack (track().uuid);
-    pumpMessages();
+    struct Way
+    {
+        const char* name;
+        std::function<void (TempelloDocument&, Pattern&, const juce::String&)> takeAway;
+    };
 
-    EXPECT_EQ (window, nullptr);
-    EXPECT_EQ (guitest::numModals(), 0);
-    EXPECT_EQ (undoSteps(), 0u) << "no step for a track that is not there";
+    const Way ways[] = {
+        { "an undo of its addition", [] (TempelloDocument& d, Pattern& p, const juce::String& uuid)
+          {
+              d.actionManager.push (new TrackAdditionAction (d, p.uuid, *p.getTrackByUuid (uuid), "end"));
+              d.actionManager.undo();
+          } },
+        { "its pattern removed", [] (TempelloDocument& d, Pattern& p, const juce::String&)
+          {
+              Pattern other (d, "Other");
+              std::unique_ptr<juce::XmlElement> xml (other.exportToXML());
+              d.insertPattern ("end", xml.get());
+              d.removePattern (p.uuid);
+          } },
+        // What a host's state restore does: new content, everything announced.
+        { "the content replaced", [] (TempelloDocument& d, Pattern&, const juce::String&) { d.loadInitialSet(); } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        addTrack (4);
+        doc->actionManager.clear();
+        auto& view = open();
+        changeLow (view, 40, 100);
+        way.takeAway (*doc, pattern(), track().uuid);
+        pumpMessages();
+
+        EXPECT_EQ (window, nullptr);
+        EXPECT_EQ (guitest::numModals(), 0);
+        for (size_t i = 0; i < undoSteps(); ++i)
+            EXPECT_EQ (dynamic_cast<TrackRangeChangeAction*> (doc->actionManager.getAction (i)), nullptr)
+                << "no step for a track that is not there";
+    }
 }
 
 TEST_F (NoteRangeDialog, FollowsItsTrackWhenAnUndoReplacesTheTrackObject)
