@@ -44,7 +44,7 @@ namespace
         return chord;
     }
 
-    using T = BasicChord::Tension;
+    using ChordTension = BasicChord::Tension;
 
     const ChordCase chordCases[] = {
         // The examples on root C.
@@ -59,8 +59,8 @@ namespace
         { "NinthInversion1TwoOctaveStep",  "C", "9",    1,  -1, 0, {}, false, { 64, 67, 70, 74, 84 } },
         { "NinthClosedForm",               "C", "9",    0,  -1, 0, {}, true,  { 60, 62, 64, 67, 70 } },
         { "DimSharpFifth",                 "C", "dim",  0,  -1, 1, {}, false, { 60, 63, 66, 68 } },
-        { "SeventhFlatNinthSharpEleventh", "C", "7",    0,  -1, 0, { T::flatNinth, T::sharpEleventh }, false, { 60, 64, 67, 70, 73, 78 } },
-        { "M13FlatThirteenth",             "C", "M13",  0,  -1, 0, { T::flatThirteenth }, false, { 60, 64, 67, 71, 74, 80, 81 } },
+        { "SeventhFlatNinthSharpEleventh", "C", "7",    0,  -1, 0, { ChordTension::flatNinth, ChordTension::sharpEleventh }, false, { 60, 64, 67, 70, 73, 78 } },
+        { "M13FlatThirteenth",             "C", "M13",  0,  -1, 0, { ChordTension::flatThirteenth }, false, { 60, 64, 67, 71, 74, 80, 81 } },
 
         // Inversions keep cycling past the number of notes.
         { "MajorInversion4",               "C", "M",    4,  -1, 0, {}, false, { 76, 79, 84 } },
@@ -89,10 +89,10 @@ namespace
         { "MajorSharpFifthReplacesFifth",  "C", "M",    0,  -1, 1, {}, false, { 60, 64, 68 } },
 
         // A tension the chord already has, directly or once folded, is listed once.
-        { "AugSeventhFlatThirteenthFoldsOntoFifth", "C", "aug7", 0,  -1, 0, { T::flatThirteenth }, true, { 60, 64, 68, 70 } },
-        { "SeventhEveryTensionClosed",     "C", "7",    0,  -1, 0, { T::flatNinth, T::sharpNinth, T::sharpEleventh, T::flatThirteenth }, true,
+        { "AugSeventhFlatThirteenthFoldsOntoFifth", "C", "aug7", 0,  -1, 0, { ChordTension::flatThirteenth }, true, { 60, 64, 68, 70 } },
+        { "SeventhEveryTensionClosed",     "C", "7",    0,  -1, 0, { ChordTension::flatNinth, ChordTension::sharpNinth, ChordTension::sharpEleventh, ChordTension::flatThirteenth }, true,
                                            { 60, 61, 63, 64, 66, 67, 68, 70 } },
-        { "MinorSharpNinthClosedIsThird",  "C", "m",    0,  -1, 0, { T::sharpNinth }, true, { 60, 63, 67 } },
+        { "MinorSharpNinthClosedIsThird",  "C", "m",    0,  -1, 0, { ChordTension::sharpNinth }, true, { 60, 63, 67 } },
         { "ThirteenthClosedFoldsUpperTones", "C", "13", 0,  -1, 0, {}, true, { 60, 62, 64, 65, 67, 69, 70 } },
 
         // Other roots take their own note.

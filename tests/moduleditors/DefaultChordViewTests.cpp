@@ -392,7 +392,7 @@ TEST_F (Pictures, ChordBuilder)
 
     {
         DefaultChordView view (doc);
-        const auto image = guitest::render (view, "chord_builder_default");
+        const auto image = guitest::render (view, "moduleditors_chord_builder_default");
         EXPECT_TRUE (guitest::colourNear (image.getPixelAt (1, 1), juce::Colour (gCommonBG)));
 
         // The lit root "C" and type "M" stand out from the unlit cells beside them.
@@ -415,6 +415,6 @@ TEST_F (Pictures, ChordBuilder)
                 button->setState (juce::Button::buttonNormal);
 
         EXPECT_EQ (view.getCurrentChord()->getFinalNotes(), (std::vector<int> { 55, 57, 60, 62, 64, 66 }));
-        guitest::render (view, "chord_builder_edited");
+        guitest::render (view, "moduleditors_chord_builder_edited");
     }
 }

@@ -516,7 +516,7 @@ TEST_F (Pictures, GuitarChordChooser)
 
     {
         GuitarChordView view (doc);
-        const auto image = guitest::render (view, "guitar_chooser_default");
+        const auto image = guitest::render (view, "moduleditors_guitar_chooser_default");
         EXPECT_TRUE (guitest::colourNear (image.getPixelAt (1, 1), juce::Colour (gCommonBG)));
 
         // Below C's 46 types (seven rows from y 128) and the position row, the
@@ -535,6 +535,6 @@ TEST_F (Pictures, GuitarChordChooser)
                 button->setState (juce::Button::buttonNormal);
 
         EXPECT_EQ (view.currentPosition, 4);
-        guitest::render (view, "guitar_chooser_e_m7");
+        guitest::render (view, "moduleditors_guitar_chooser_e_m7");
     }
 }
