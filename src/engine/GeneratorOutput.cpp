@@ -123,16 +123,16 @@ std::vector<int> TempelloDocument::getArpeggiatorNoteList()
 
 void TempelloDocument::putArpeggiatorSequence()
 {
+    putGeneratedSequence (*arpeggiatorGenerator);
+}
+
+void TempelloDocument::putGeneratedSequence (DefaultTimingGenerator& generator)
+{
     const auto pattern = selectedPattern;
     const auto track = getSelectedTrack (pattern);
 
     if (track == nullptr)
         return;
-
-    auto& generator = *arpeggiatorGenerator;
-
-    const auto notes = generator.getNoteList != nullptr ? generator.getNoteList()
-                                                        : getArpeggiatorNoteList();
 
     // The play position relative to the pattern; in song view, relative to where
     // the pattern plays in the song.
@@ -158,6 +158,12 @@ void TempelloDocument::putArpeggiatorSequence()
 
     const auto cursorStep = positiveModulo (std::llround ((double) subdiv * position), numSteps);
     const auto startStep = generator.insertPosition == 1 ? 0 : cursorStep;
+
+    // The rows the figure maps onto: the scale around the base note, or a chord.
+    const auto notes = generator.getNoteList != nullptr ? generator.getNoteList() : std::vector<int>();
+
+    if (notes.empty())
+        return;
 
     auto action = std::make_unique<NonRecoverableTrackContnetChangeAction> (*this, pattern->uuid);
     action->registerPreAction (track.get());

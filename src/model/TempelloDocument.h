@@ -208,6 +208,11 @@ public:
     int getArpeggiatorBaseNote();
     std::vector<int> getArpeggiatorNoteList();
     void putArpeggiatorSequence();
+    // Writes a figure of the generator into the target track as one undo step,
+    // with the generator's own note list and insertion options. Does nothing
+    // without a target track, in song view without a song entry of the selected
+    // pattern, or without row notes.
+    void putGeneratedSequence (DefaultTimingGenerator& generator);
     // ---- end generator output -----------------------------------------------
 
     // ---- plug-in state ------------------------------------------------------

@@ -1,0 +1,66 @@
+// Pictures of the "Arpeggiator" window (scripts/pictures.sh) as the editor root
+// builds it, on a scale-locked track so that the grid's note names show the scale.
+
+#include "MainWindowTestSupport.h"
+
+#include "engine/Generator.h"
+#include "model/Tempello.h"
+#include "widgets/Palette.h"
+
+using namespace mainwindowtest;
+
+namespace
+{
+    int genPictureDrawnPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+        const auto background = juce::Colour (gCommonBG).getBrightness();
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > background + 0.1f)
+                    ++count;
+
+        return count;
+    }
+}
+
+TEST (Pictures, ArpeggiatorWindow)
+{
+    TempelloDocument doc (false);
+    auto root = makeRoot (doc);
+    auto& window = *root->generatorWindow;
+    auto* panel = dynamic_cast<GeneratorComponent*> (window.getContentComponent());
+    ASSERT_NE (panel, nullptr);
+
+    // A track locked to C major, an up-and-down figure over ten columns and
+    // some weight on the divisions 2 and 3.
+    auto track = doc.selectedPattern->getTrackByUuid (doc.selectedPattern->lastSelectedTrack);
+    ASSERT_NE (track, nullptr);
+    track->lockedScale = std::make_unique<Scale> ("Major", "2,2,1,2,2,2,1");
+    track->lockedScaleKey = 0;
+
+    auto& generator = *doc.arpeggiatorGenerator;
+    generator.baseNote = 60;
+    generator.arpeggio = generator.arpeggioPresets[38];
+    generator.arpeggio.length = 10;
+    generator.duration = generator.durationPresets[9];
+    generator.divisionWeights = { 0.1, 1.0, 0.6, 0.3, 0.0, 0.0, 0.0, 0.0 };
+    panel->repaint();
+
+    window.setTopLeftPosition (0, 0);
+    window.setVisible (true);
+    ASSERT_EQ (panel->getBounds().getWidth(), 220);
+    ASSERT_EQ (panel->getBounds().getHeight(), 420);
+
+    const auto image = guitest::render (window, "arpeggiator_window", juce::Colours::black);
+    const auto offset = panel->getBoundsInParent().getPosition();
+
+    // The note name of row 8 (the root, C3) is drawn, and so is every control.
+    for (auto* child : panel->getChildren())
+        EXPECT_GT (genPictureDrawnPixels (image, child->getBounds() + offset), 4) << child->getName();
+
+    EXPECT_EQ (generator.getNoteList()[8], 60);
+    EXPECT_EQ (getNoteString (generator.getNoteList()[8], nullptr), "C3");
+}
