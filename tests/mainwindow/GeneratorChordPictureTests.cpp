@@ -1,9 +1,10 @@
-// Pictures of the "Arpeggiator" window (scripts/pictures.sh) as the editor root
-// builds it, on a scale-locked track so that the grid's note names show the scale.
+// Pictures of the "Arpeggiator" window and of the "Chord" window with either chord
+// chooser (scripts/pictures.sh), as the editor root builds them.
 
 #include "MainWindowTestSupport.h"
 
 #include "engine/Generator.h"
+#include "moduleditors/ChordView.h"
 #include "model/Tempello.h"
 #include "widgets/Palette.h"
 
@@ -63,4 +64,42 @@ TEST (Pictures, ArpeggiatorWindow)
 
     EXPECT_EQ (generator.getNoteList()[8], 60);
     EXPECT_EQ (getNoteString (generator.getNoteList()[8], nullptr), "C3");
+}
+
+TEST (Pictures, ChordWindowWithEitherChooser)
+{
+    TempelloDocument doc (false);
+    auto root = makeRoot (doc);
+    auto& window = *root->chordWindow;
+    auto* panel = dynamic_cast<ChordInputView*> (window.getContentComponent());
+    ASSERT_NE (panel, nullptr);
+
+    // An up-and-down figure over the chord's rows.
+    auto& generator = *doc.chordPanelGenerator;
+    generator.arpeggio = generator.arpeggioPresets[33];
+    generator.duration = generator.durationPresets[6];
+
+    window.setTopLeftPosition (0, 0);
+    window.setVisible (true);
+
+    struct Case { int chooserId; const char* name; int height; };
+
+    // The window follows the panel's size: its frame stays the same around it.
+    const auto frameHeight = window.getHeight() - panel->getHeight();
+
+    for (auto c : { Case { 2, "chord_window_guitar", 460 }, Case { 1, "chord_window_default", 450 } })
+    {
+        SCOPED_TRACE (c.name);
+        panel->chooserBox.setSelectedId (c.chooserId, juce::sendNotificationSync);
+        EXPECT_EQ (panel->getWidth(), 520);
+        EXPECT_EQ (panel->getHeight(), c.height);
+        EXPECT_EQ (window.getHeight() - panel->getHeight(), frameHeight);
+
+        const auto image = guitest::render (window, c.name, juce::Colours::black);
+        const auto offset = panel->getBoundsInParent().getPosition();
+
+        for (auto* child : panel->getChildren())
+            if (child->isVisible())
+                EXPECT_GT (genPictureDrawnPixels (image, child->getBounds() + offset), 4) << child->getName();
+    }
 }
