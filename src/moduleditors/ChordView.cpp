@@ -229,15 +229,11 @@ void ChordInputView::jumpSteps (int delta)
 
 void ChordInputView::writeChord (Pattern& pattern, Track& track, int step, int durationTicks)
 {
+    // Otherwise a plain note: one sub-note, unselected, unmuted, no velocity
+    // deltas, always played.
     CoreNoteEvent event;
     event.velocity = document.defaultVelocity;
     event.durationTick = durationTicks;
-    event.selected = false;
-    event.substepDiv = 1;
-    event.ssDivMethod = false;
-    event.muted = false;
-    event.deltaVelRelAdditive.fill (0.0f);
-    event.probability = 1.0f;
 
     auto action = std::make_unique<NonRecoverableTrackContnetChangeAction> (document, pattern.uuid);
     action->registerPreAction (&track);

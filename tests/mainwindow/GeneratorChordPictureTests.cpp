@@ -12,18 +12,15 @@ using namespace mainwindowtest;
 
 namespace
 {
-    int genPictureDrawnPixels (const juce::Image& image, juce::Rectangle<int> area)
+    // Every visible part of the panel painted something in the window's picture.
+    void expectPanelPartsPainted (const juce::Image& image, juce::Component& window, juce::Component& panel)
     {
-        int count = 0;
-        area = area.getIntersection (image.getBounds());
-        const auto background = juce::Colour (gCommonBG).getBrightness();
+        const auto offset = panel.getBoundsInParent().getPosition();
 
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (image.getPixelAt (x, y).getBrightness() > background + 0.1f)
-                    ++count;
-
-        return count;
+        for (auto* child : panel.getChildren())
+            if (child->isVisible())
+                EXPECT_GT (drawnPixels (image, child->getBounds() + offset), 4)
+                    << child->getName() << " in " << window.getName();
     }
 }
 
@@ -56,11 +53,7 @@ TEST (Pictures, ArpeggiatorWindow)
     ASSERT_EQ (panel->getBounds().getHeight(), 420);
 
     const auto image = guitest::render (window, "arpeggiator_window", juce::Colours::black);
-    const auto offset = panel->getBoundsInParent().getPosition();
-
-    // The note name of row 8 (the root, C3) is drawn, and so is every control.
-    for (auto* child : panel->getChildren())
-        EXPECT_GT (genPictureDrawnPixels (image, child->getBounds() + offset), 4) << child->getName();
+    expectPanelPartsPainted (image, window, *panel);
 
     EXPECT_EQ (generator.getNoteList()[8], 60);
     EXPECT_EQ (getNoteString (generator.getNoteList()[8], nullptr), "C3");
@@ -96,10 +89,6 @@ TEST (Pictures, ChordWindowWithEitherChooser)
         EXPECT_EQ (window.getHeight() - panel->getHeight(), frameHeight);
 
         const auto image = guitest::render (window, c.name, juce::Colours::black);
-        const auto offset = panel->getBoundsInParent().getPosition();
-
-        for (auto* child : panel->getChildren())
-            if (child->isVisible())
-                EXPECT_GT (genPictureDrawnPixels (image, child->getBounds() + offset), 4) << child->getName();
+        expectPanelPartsPainted (image, window, *panel);
     }
 }

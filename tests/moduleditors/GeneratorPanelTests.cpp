@@ -74,15 +74,10 @@ namespace
         ArpegioPatternView view { generator };
     };
 
+    // A wheel turn over the grid, vertical and horizontal.
     void genWheel (juce::Component& target, float x, float y, float deltaX, float deltaY)
     {
-        juce::MouseWheelDetails details;
-        details.deltaX = deltaX;
-        details.deltaY = deltaY;
-        details.isReversed = false;
-        details.isSmooth = false;
-        details.isInertial = false;
-        target.mouseWheelMove (guitest::mouseAt (target, x, y), details);
+        guitest::wheel (target, x, y, deltaY, {}, deltaX);
     }
 
     struct GenMenuEntry
@@ -309,6 +304,31 @@ TEST (GeneratorGrid, ARightPressOnlyOpensTheMenu)
     guitest::pumpMessages (30);
     juce::PopupMenu::dismissAllActiveMenus();
     guitest::pumpMessages (30);
+}
+
+TEST (GeneratorGrid, TheCursorShowsTheToolOverTheGridOnly)
+{
+    GridRig rig;
+    auto& view = rig.view;
+    const auto moveTo = [&view] (float x, float y) { view.mouseMove (guitest::mouseAt (view, x, y)); };
+
+    moveTo (100.0f, 100.0f);
+    EXPECT_TRUE (view.getMouseCursor() == *view.editCursor);
+
+    view.editMode = false;
+    moveTo (100.0f, 100.0f);
+    EXPECT_TRUE (view.getMouseCursor() == *view.eraseCursor);
+
+    for (auto [x, y] : { std::make_pair (10.0f, 100.0f), std::make_pair (100.0f, 4.0f) })
+    {
+        moveTo (x, y);
+        EXPECT_TRUE (view.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::ParentCursor)) << x << ", " << y;
+    }
+
+    // During a length drag the grid shows no tool.
+    view.draggingLength = true;
+    moveTo (100.0f, 100.0f);
+    EXPECT_TRUE (view.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::ParentCursor));
 }
 
 TEST (GeneratorGrid, TheWheelOverTheNoteNamesStepsToTheNextRootTheProviderGives)
