@@ -24,9 +24,9 @@ namespace
     constexpr int genGridWidth = 210, genGridHeight = 200;   // the grid's size in a 220-wide panel
 
     // A grid view of the panel's size on a generator of its own.
-    struct GridRig
+    struct GeneratorGridRig
     {
-        GridRig()
+        GeneratorGridRig()
         {
             view.setSize (genGridWidth, genGridHeight);
         }
@@ -128,7 +128,7 @@ namespace
 //==============================================================================
 TEST (GeneratorGrid, FirstPressLightsTheBottomLeftCellAndANewPressTogglesIt)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     ASSERT_EQ (rig.cell (0, 0), 0);
 
     const auto p = rig.centreOf (0, 0);
@@ -145,7 +145,7 @@ TEST (GeneratorGrid, FirstPressLightsTheBottomLeftCellAndANewPressTogglesIt)
 
 TEST (GeneratorGrid, ADragChangesACellOnlyWhenItEntersItFromAnotherCell)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     rig.clearGrid();
     rig.cell (5, 3) = 127;
 
@@ -170,7 +170,7 @@ TEST (GeneratorGrid, ADragChangesACellOnlyWhenItEntersItFromAnotherCell)
 
 TEST (GeneratorGrid, EraseModeOnlyUnlightsAndADragAcrossARowClearsIt)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     rig.clearGrid();
     rig.view.editMode = false;
 
@@ -192,7 +192,7 @@ TEST (GeneratorGrid, EraseModeOnlyUnlightsAndADragAcrossARowClearsIt)
 
 TEST (GeneratorGrid, PointsOutsideTheGridChangeNothing)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     rig.clearGrid();
 
     // Just left of the first column (over the note names) and just below the
@@ -218,7 +218,7 @@ TEST (GeneratorGrid, PointsOutsideTheGridChangeNothing)
 
 TEST (GeneratorGrid, TheLengthMarkerIsDraggedInWholeColumnsAndClamped)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     auto& length = rig.generator.arpeggio.length;
     ASSERT_EQ (length, 16);
 
@@ -270,7 +270,7 @@ TEST (GeneratorGrid, TheLengthMarkerIsDraggedInWholeColumnsAndClamped)
 
 TEST (GeneratorGrid, CellsBeyondTheLengthCanBeLitAndClearKeepsTheLength)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     rig.generator.arpeggio.length = 5;
 
     rig.press (rig.centreOf (3, 12));
@@ -292,7 +292,7 @@ TEST (GeneratorGrid, CellsBeyondTheLengthCanBeLitAndClearKeepsTheLength)
 
 TEST (GeneratorGrid, ARightPressOnlyOpensTheMenu)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     rig.clearGrid();
 
     const auto p = rig.centreOf (4, 4);
@@ -308,7 +308,7 @@ TEST (GeneratorGrid, ARightPressOnlyOpensTheMenu)
 
 TEST (GeneratorGrid, TheCursorShowsTheToolOverTheGridOnly)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     auto& view = rig.view;
     const auto moveTo = [&view] (float x, float y) { view.mouseMove (guitest::mouseAt (view, x, y)); };
 
@@ -333,7 +333,7 @@ TEST (GeneratorGrid, TheCursorShowsTheToolOverTheGridOnly)
 
 TEST (GeneratorGrid, TheWheelOverTheNoteNamesStepsToTheNextRootTheProviderGives)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     auto& generator = rig.generator;
 
     // A root snapped to C major, as the "Arpeggiator" generator gives it.
@@ -371,7 +371,7 @@ TEST (GeneratorGrid, TheWheelOverTheNoteNamesStepsToTheNextRootTheProviderGives)
 
 TEST (GeneratorGrid, AWheelTurnThatFindsNoOtherRootLeavesTheBaseNote)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     auto& generator = rig.generator;
 
     // A root that follows the base note, at the top of the range.
@@ -396,7 +396,7 @@ TEST (GeneratorGrid, AWheelTurnThatFindsNoOtherRootLeavesTheBaseNote)
 
 TEST (GeneratorGrid, PaintsCellsLabelsAndTheMarker)
 {
-    GridRig rig;
+    GeneratorGridRig rig;
     rig.clearGrid();
     rig.generator.arpeggio.length = 8;
     rig.cell (8, 0) = 127;
