@@ -94,7 +94,7 @@ bool GuitarChordDatabase::load (const char* text, size_t maxBytes, GuitarChordTa
     const auto length = strnlen (text, maxBytes);
     juce::var parsed;
 
-    if (juce::JSON::parse (juce::String::fromUTF8 (text, (int) length), parsed).failed())
+    if (juce::JSON::parse (juce::String::fromUTF8 (text, (int) length), parsed).failed() || parsed.getDynamicObject() == nullptr)
         return false;
 
     const auto chords = parsed["chords"];

@@ -48,7 +48,7 @@ namespace GuitarChordDatabase
     // suffix once in the order it first appears. The text is read defensively:
     // a missing member, a value of the wrong type or out of range is left out
     // with whatever depends on it, and an unreadable text adds nothing. Returns
-    // whether the text parsed as JSON.
+    // whether the text parsed as a JSON object.
     bool load (const char* text, size_t maxBytes, GuitarChordTable& chordlist,
                std::vector<juce::String>& suffixlist);
 }

@@ -76,11 +76,24 @@ TextButtonWithMouseState* GuitarChordView::addChoiceButton (juce::OwnedArray<Tex
     auto* button = group.add (new TextButtonWithMouseState (text, {}));
     button->setRadioGroupId (radioGroup);
     button->setClickingTogglesState (true);
-    button->onClick = std::move (choose);
+    button->setLookAndFeel (&captionLook);
 
-    // The framework reports every change of the button's state (pointer over,
-    // press, release, toggle); the audition lasts from the press to the next one.
-    button->onStateChange = [this] { audition.stop(); };
+    // A press lights the button, and the radio group turns the lit one off with a
+    // click message of its own: only the button that ends up lit makes the choice.
+    button->onClick = [button, choose = std::move (choose)]
+    {
+        if (button->getToggleState())
+            choose();
+    };
+
+    // The framework reports every change of the button's state: pointer over,
+    // press, release and, while the button is still held, its new toggle state.
+    // The audition lasts while the button is held and ends with any other state.
+    button->onStateChange = [this, button]
+    {
+        if (button->getState() != juce::Button::buttonDown)
+            audition.stop();
+    };
     addAndMakeVisible (button);
     return button;
 }
@@ -170,6 +183,30 @@ void GuitarChordView::auditionChoice()
 {
     if (audition.start (currentChord.getFinalNotes()))
         notifyChordChanged();
+}
+
+void GuitarChordView::CaptionLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    constexpr int indent = 2;
+    constexpr float squeeze = 0.85f;        // the narrowest a caption is drawn, against its natural width
+
+    const auto text = button.getButtonText();
+    const int width = button.getWidth() - 2 * indent;
+
+    if (width <= 0 || text.isEmpty())
+        return;
+
+    auto font = getTextButtonFont (button, button.getHeight());
+    const auto natural = font.getStringWidthFloat (text);
+
+    if (natural * squeeze > (float) width)
+        font = font.withHeight (juce::jmax (8.0f, font.getHeight() * (float) width / (natural * squeeze)));
+
+    g.setFont (font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                       .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (text, indent, 0, width, button.getHeight(), juce::Justification::centred, 1, squeeze);
 }
 
 void GuitarChordView::paint (juce::Graphics& g)

@@ -7,6 +7,7 @@
 #include "moduleditors/GuitarChordDatabase.h"
 #include "widgets/ContiguousRadioButton.h"
 #include "widgets/SmallButtons.h"
+#include "widgets/TempelloDefaultLaF.h"
 
 #include <vector>
 
@@ -17,6 +18,18 @@ class TempelloDocument;
 // sounds the voicing on the target track while the button is held.
 class GuitarChordView : public ChordView
 {
+    // Chord-type names as long as "sus2sus4" do not fit a seventh of the view in
+    // the default caption font: the buttons draw with this look, which shrinks a
+    // caption only as far as it must. Declared first, so it outlives the buttons.
+    class CaptionLook : public TempelloDefaultLaF
+    {
+    public:
+        void drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                             bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    };
+
+    CaptionLook captionLook;
+
 public:
     explicit GuitarChordView (TempelloDocument& document);
     ~GuitarChordView() override;
