@@ -6,6 +6,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "common/BlockDriver.h"
+#include "editors/LevelView.h"
 #include "editors/NoteRangeSettingView.h"
 #include "engine/Generator.h"
 #include "mainwindow/ColorPicker.h"
