@@ -69,7 +69,7 @@ namespace
     }
 }
 
-class AppSession : public EndToEndTest
+class EndToEndSession : public EndToEndTest
 {
 protected:
     void SetUp() override
@@ -427,7 +427,7 @@ protected:
 
 #ifdef PULSEWRIGHT_APP_BINARY
 
-TEST_F (AppSession, MakeASongPlayItSaveItQuitAndComeBack)
+TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
 {
     const auto binary = appBinary();
     ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
