@@ -8,6 +8,8 @@
 
 #include "EndToEndFixture.h"
 
+#include "common/AppSteps.h"
+
 #include "common/BlockDriver.h"
 #include "editors/PianoRoll.h"
 #include "editors/TrackPanel.h"
@@ -29,15 +31,6 @@
 
 namespace
 {
-    // The middle of a cell of a grid of equal cells (the transport, the tools, the
-    // pattern/song switch).
-    juce::Point<int> sessionCellCentre (const LayoutTwin& twin, const ConitguousButton& grid, int col, int row = 0)
-    {
-        const auto w = (float) grid.getWidth() / (float) grid.cols;
-        const auto h = (float) grid.getHeight() / (float) grid.rows;
-        return twin.screenPoint (grid, { juce::roundToInt (w * ((float) col + 0.5f)), juce::roundToInt (h * ((float) row + 0.5f)) });
-    }
-
     // One line of what the recording output received.
     struct SessionRecordedMessage
     {
@@ -138,21 +131,6 @@ protected:
         twin.settle();
     }
 
-    template <typename ComponentType>
-    static ComponentType* findDescendant (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* found = dynamic_cast<ComponentType*> (child))
-                return found;
-
-            if (auto* found = findDescendant<ComponentType> (*child))
-                return found;
-        }
-
-        return nullptr;
-    }
-
     // Opens a list box of the program with a click, moves to the item with that id
     // with the arrow keys (the list opens on the chosen item, or above the first
     // when none is chosen) and takes it with Return; the twin's box takes the same
@@ -163,7 +141,7 @@ protected:
         const auto before = app.waitForStillImage();
 
         ASSERT_TRUE (input->click (twin.screenCentre (box)));
-        const auto menu = waitForOtherWindow (app, true);
+        const auto menu = appsteps::waitForOtherWindow (*display, app, true);
         ASSERT_TRUE (menu.has_value()) << "the list of " << box.getName() << " opened";
 
         picture (display->capture (app.getBounds().getUnion ({ menu->x, menu->y, menu->width, menu->height })),
@@ -182,13 +160,7 @@ protected:
         ASSERT_TRUE (input->press ("Return"));
         parkPointer();
 
-        ASSERT_TRUE (appdriver::waitFor ([&]
-        {
-            for (const auto& w : display->windows())
-                if (w.overrideRedirect && w.id == menu->id)
-                    return false;
-            return true;
-        }, 15000)) << "the list closed";
+        ASSERT_TRUE (appsteps::waitForWindowGone (*display, menu->id)) << "the list closed";
 
         ASSERT_TRUE (waitForChange (app, before, area)) << "the box shows its new item";
 
@@ -239,60 +211,13 @@ protected:
     // The "File" dialog: the name typed into its name field, then the button.
     void useFileDialog (appdriver::AppSession& app, LayoutTwin& twin, const juce::String& name, const juce::String& buttonText)
     {
-        const auto dialog = waitForOtherWindow (app, false);
-        ASSERT_TRUE (dialog.has_value()) << "the File dialog opened";
-        EXPECT_EQ (juce::String (dialog->name), "File");
-
-        auto* content = dynamic_cast<juce::Component*> (twin.document().fileChooserSaver.get());
-        ASSERT_NE (content, nullptr);
-
-        const auto dialogBounds = juce::Rectangle<int> (dialog->x, dialog->y, dialog->width, dialog->height);
-        const auto contentOnScreen = LayoutTwin::dialogContentOnScreen (dialogBounds, *content, true, true);
-        const auto at = [&] (juce::Component& c) { return contentOnScreen.getPosition() + content->getLocalArea (&c, c.getLocalBounds()).getCentre(); };
-
-        auto* nameField = findDescendant<juce::TextEditor> (*content);
-        ASSERT_NE (nameField, nullptr);
-
-        juce::Button* button = nullptr;
-        forEachDescendant (*content, [&] (juce::Component& c)
-        {
-            if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText() == buttonText)
-                button = b;
-        });
-        ASSERT_NE (button, nullptr) << "the dialog has a " << buttonText << " button";
-
-        // Wait for the dialog to be drawn before typing into it.
-        appdriver::waitFor ([&]
-        {
-            const auto a = display->capture (dialogBounds);
-            juce::Thread::sleep (30);
-            return appdriver::imagesEqual (a, display->capture (dialogBounds));
-        }, 10000);
-
-        ASSERT_TRUE (input->click (at (*nameField)));
-        ASSERT_TRUE (input->press ("ctrl+a", dialog->id));
-        ASSERT_TRUE (input->type (name, dialog->id));
-        picture (display->capture (app.getBounds().getUnion (dialogBounds)), "file_dialog_" + buttonText.toLowerCase());
-
-        ASSERT_TRUE (input->click (at (*button)));
-        parkPointer();
-
-        ASSERT_TRUE (appdriver::waitFor ([&]
-        {
-            for (const auto& w : display->windows())
-                if (w.id == dialog->id)
-                    return false;
-            return true;
-        }, 30000)) << "the File dialog closed";
-    }
-
-    static void forEachDescendant (juce::Component& parent, const std::function<void (juce::Component&)>& visit)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            visit (*child);
-            forEachDescendant (*child, visit);
-        }
+        juce::String problem;
+        const auto used = appsteps::useFileDialog (*display, *input, app, twin, name, buttonText, problem,
+                                                   [this, buttonText] (const juce::Image& shot)
+                                                   {
+                                                       picture (shot, "file_dialog_" + buttonText.toLowerCase());
+                                                   });
+        ASSERT_TRUE (used) << problem;
     }
 
     static GenericModulator* findModulator (Track& track, const juce::String& id)
@@ -404,25 +329,6 @@ protected:
             return title.startsWith ("Pulsewright - ") && title.endsWith (ending);
         }, timeoutMs);
     }
-
-    // A window that appears on top of the screen (a menu, a dialog) other than the
-    // main window.
-    std::optional<xserver::WindowInfo> waitForOtherWindow (appdriver::AppSession& app, bool menu, int timeoutMs = 15000)
-    {
-        std::optional<xserver::WindowInfo> found;
-        const auto main = app.findMainWindow();
-
-        appdriver::waitFor ([&]
-        {
-            for (const auto& w : display->windows())
-                if (w.overrideRedirect == menu && (! main.has_value() || w.id != main->id) && w.width > 1 && w.height > 1)
-                    found = w;
-
-            return found.has_value();
-        }, timeoutMs);
-
-        return found;
-    }
 };
 
 #ifdef PULSEWRIGHT_APP_BINARY
@@ -451,7 +357,7 @@ TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
     // ---- the pencil, and two notes in the first track --------------------------------
     auto& tools = editor.patternBar->editToolButtons;
     before = app.shot();
-    ASSERT_TRUE (input->click (sessionCellCentre (twin, tools, 1)));
+    ASSERT_TRUE (input->click (appsteps::cellCentre (twin, tools, 1)));
     ASSERT_TRUE (waitForChange (app, before, twin.windowBounds (tools))) << "the pencil tool was chosen";
     doc.editTool = 1;
     parkPointer();
@@ -541,7 +447,7 @@ TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
                 window = w;
 
         ASSERT_NE (window, nullptr);
-        auto* knob = findDescendant<juce::Slider> (*window);
+        auto* knob = appsteps::findDescendant<juce::Slider> (*window);
         ASSERT_NE (knob, nullptr);
         ASSERT_TRUE (waitForChange (app, before, twin.windowBounds (*window), 1000)) << "the shift window opened";
         picture (app.waitForStillImage(), "shift_window");
@@ -574,7 +480,7 @@ TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
     auto& transport = *editor.upperBar->playControlButtons;
 
     before = app.waitForStillImage();
-    ASSERT_TRUE (input->click (sessionCellCentre (twin, transport, PlayControlButtons::playCell)));
+    ASSERT_TRUE (input->click (appsteps::cellCentre (twin, transport, PlayControlButtons::playCell)));
     parkPointer();
 
     // Eight beats at 80 bpm are 6 s; playing is over once a note due 6 s after the
@@ -600,7 +506,7 @@ TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
 
     picture (app.shot(), "playing");
 
-    ASSERT_TRUE (input->click (sessionCellCentre (twin, transport, PlayControlButtons::stopCell)));
+    ASSERT_TRUE (input->click (appsteps::cellCentre (twin, transport, PlayControlButtons::stopCell)));
     parkPointer();
 
     // Stopping ends every sounding note: each note-on gets its note-off.
