@@ -88,6 +88,9 @@ namespace figurekeys
         editorCursorTimers,
         editorPatternView16,
         chordWindowFirstOpen = 700,
-        chordDatabaseRead
+        chordDatabaseRead,
+        appIdleCpu = 800,
+        appPlayingCpu,
+        appResident
     };
 }

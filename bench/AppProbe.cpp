@@ -1,0 +1,210 @@
+// The running app's own cost: the built program started on a private virtual
+// display with a home folder of its own, the heavy document opened through its
+// "File" dialog as a user opens it, and the process measured from outside
+// (/proc/<pid>/task/*/schedstat, /proc/<pid>/stat and /proc/<pid>/status): its
+// share of one core over 10 s in pattern view, idle and playing, and its resident
+// memory.
+//
+//   pulsewright_bench_app <Pulsewright program> <heavy document file>
+//
+// Prints "key value" lines: idle_cpu_percent, playing_cpu_percent, rss_kb,
+// tracks_shown; nothing and exit code 1 when a step failed (the reason goes to
+// standard error).
+
+#include "common/AppDriver.h"
+#include "common/AppSteps.h"
+#include "common/LayoutTwin.h"
+
+#include "mainwindow/MainWindowDocumentUi.h"
+#include "mainwindow/PatternViewComponent.h"
+#include "mainwindow/TempelloMainComponent.h"
+#include "mainwindow/UpperBar.h"
+#include "mainwindow/UpperBarButtons.h"
+#include "model/TempelloDocument.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+    // Time on a processor of every thread of the process, in seconds: the
+    // scheduler's nanosecond count of each thread (/proc/<pid>/task/*/schedstat)
+    // where the kernel keeps it, else the user and system time of
+    // /proc/<pid>/stat, which comes in whole clock ticks (10 ms) and is too coarse
+    // for a share of about one percent over 10 s.
+    double cpuSecondsOf (pid_t pid)
+    {
+        const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+        double nanoseconds = 0.0;
+        bool precise = true;
+
+        for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto fields = juce::StringArray::fromTokens (task.getChildFile ("schedstat").loadFileAsString(), " ", {});
+
+            if (fields.size() < 1 || ! fields[0].containsOnly ("0123456789"))
+            {
+                precise = false;
+                break;
+            }
+
+            nanoseconds += fields[0].getDoubleValue();
+        }
+
+        if (precise && nanoseconds > 0.0)
+            return nanoseconds / 1.0e9;
+
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+
+        // The fields after the command name, which stands in parentheses and may
+        // hold spaces; utime and stime are fields 14 and 15 of the whole line.
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (fields.size() < 13)
+            return -1.0;
+
+        const auto ticks = fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
+        return (double) ticks / (double) ::sysconf (_SC_CLK_TCK);
+    }
+
+    juce::int64 residentKilobytesOf (pid_t pid)
+    {
+        for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString()))
+            if (line.startsWith ("VmRSS:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+        return -1;
+    }
+
+    // The share of one core the process took over the next `seconds`, in percent.
+    double cpuShareOver (pid_t pid, double seconds)
+    {
+        const auto startCpu = cpuSecondsOf (pid);
+        const auto startWall = juce::Time::getMillisecondCounterHiRes();
+
+        juce::Thread::sleep ((int) (seconds * 1000.0));
+
+        const auto cpu = cpuSecondsOf (pid) - startCpu;
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
+        return cpu / wall * 100.0;
+    }
+
+    int fail (const juce::String& why)
+    {
+        std::fprintf (stderr, "pulsewright_bench_app: %s\n", why.toRawUTF8());
+        return 1;
+    }
+
+    int measure (const juce::File& program, const juce::File& heavy)
+    {
+        appdriver::VirtualDisplay display;
+
+        if (! display.isRunning())
+            return fail ("no virtual display: " + display.getProblem());
+
+        appdriver::Input input (display);
+
+        if (! input.isWorking())
+            return fail ("xdotool is not installed (scripts/setup.sh installs it)");
+
+        const auto home = juce::File::createTempFile ("pulsewright-app-bench");
+        home.createDirectory();
+
+        // The document goes where the app's File dialog lists the user's documents.
+        const auto userdata = appdriver::programFolderIn (home).getChildFile (USER_SEQUENCE_DIR_NAME);
+        userdata.createDirectory();
+
+        if (! heavy.copyFileTo (userdata.getChildFile ("heavy" + APP_EXTENSION)))
+            return fail ("could not copy the heavy document");
+
+        int result = 0;
+
+        {
+            appdriver::AppSession app (display, program, home);
+            juce::String why;
+
+            if (! app.start (120000, why))
+                return fail (why);
+
+            LayoutTwin twin (app.getBounds());
+            auto& editor = twin.editor();
+
+            if (! input.click (twin.screenCentre (editor.upperBar->fileNameButton))
+                || ! appsteps::useFileDialog (display, input, app, twin, "heavy", "Load", why))
+                return fail ("opening the heavy document: " + why);
+
+            if (! appdriver::waitFor ([&] { return app.title().endsWith ("/heavy" + APP_EXTENSION); }, 120000))
+                return fail ("the heavy document did not open (title " + app.title() + ")");
+
+            // The twin opens it too, to know where the transport is.
+            twin.document().loadFromFile (userdata.getChildFile ("heavy" + APP_EXTENSION).getFullPathName());
+            twin.settle();
+
+            if (! twin.document().patternMode.load())
+                return fail ("the heavy document opens in song view");
+
+            // Whatever the load left to do is done once the window holds still.
+            app.waitForStillImage (60000);
+
+            const auto pid = app.program.getPid();
+            const auto idle = cpuShareOver (pid, 10.0);
+            const auto rss = residentKilobytesOf (pid);
+
+            // Playing shows: the transport's play cell lights up.
+            auto& transport = *editor.upperBar->playControlButtons;
+            const auto playArea = twin.windowBounds (transport);
+            const auto stopped = app.shot();
+
+            input.click (appsteps::cellCentre (twin, transport, PlayControlButtons::playCell));
+            input.moveTo ({ 2, 2 });
+
+            if (! appdriver::waitFor ([&] { return appdriver::countDifferentPixels (stopped, app.shot(), playArea) > 0; }, 10000))
+                return fail ("Play did not start");
+
+            const auto playing = cpuShareOver (pid, 10.0);
+
+            input.click (appsteps::cellCentre (twin, transport, PlayControlButtons::stopCell));
+            app.requestClose();
+
+            if (! app.waitForExit (30000))
+                app.program.kill();
+
+            std::printf ("idle_cpu_percent %.3f\nplaying_cpu_percent %.3f\nrss_kb %lld\ntracks_shown %d\n",
+                         idle, playing, (long long) rss,
+                         editor.getPatternView() != nullptr ? (int) editor.getPatternView()->getTrackPanels().size() : 0);
+        }
+
+        home.deleteRecursively();
+        return result;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fprintf (stderr, "usage: %s <Pulsewright program> <heavy document>\n", argv[0]);
+        return 2;
+    }
+
+    const juce::File program { juce::String (argv[1]) };
+    const juce::File heavy { juce::String (argv[2]) };
+
+    // The twin's document lives in a home of its own as well.
+    const auto twinHome = juce::File::createTempFile ("pulsewright-app-bench-twin");
+    twinHome.createDirectory();
+    ::setenv ("HOME", twinHome.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", twinHome.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        MainWindowDocumentUi::install();
+        result = measure (program, heavy);
+        juce::DeletedAtShutdown::deleteAll();
+    }
+
+    twinHome.deleteRecursively();
+    return result;
+}
