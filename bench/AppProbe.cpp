@@ -5,8 +5,9 @@
 // share of one core over 10 s in pattern view, idle and playing, and its resident
 // memory.
 //
-//   pulsewright_bench_app <Pulsewright program> <heavy document file>
+//   pulsewright_bench_app <Pulsewright program> <heavy document file> [--threads]
 //
+// With --threads each thread's share and wake-ups go to standard error.
 // Prints "key value" lines: idle_cpu_percent, playing_cpu_percent, rss_kb,
 // tracks_shown; nothing and exit code 1 when a step failed (the reason goes to
 // standard error).
@@ -23,6 +24,7 @@
 #include "model/TempelloDocument.h"
 
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 
 namespace
@@ -76,16 +78,61 @@ namespace
         return -1;
     }
 
-    // The share of one core the process took over the next `seconds`, in percent.
-    double cpuShareOver (pid_t pid, double seconds)
+    // Per thread: milliseconds on a processor and voluntary switches (wake-ups).
+    struct ThreadUse
     {
+        double cpuMs = 0.0;
+        double wakeUps = 0.0;
+    };
+
+    std::map<juce::String, ThreadUse> threadUseOf (pid_t pid)
+    {
+        std::map<juce::String, ThreadUse> use;
+
+        for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto name = task.getChildFile ("comm").loadFileAsString().trim() + " (" + task.getFileName() + ")";
+            auto& u = use[name];
+            u.cpuMs = task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue() / 1.0e6;
+
+            for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+                if (line.startsWith ("voluntary_ctxt_switches:"))
+                    u.wakeUps = line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+        }
+
+        return use;
+    }
+
+    bool showThreads = false;
+
+    // The share of one core the process took over the next `seconds`, in percent.
+    // With --threads, each thread's part goes to standard error.
+    double cpuShareOver (pid_t pid, double seconds, const char* what)
+    {
+        const auto threadsBefore = threadUseOf (pid);
         const auto startCpu = cpuSecondsOf (pid);
         const auto startWall = juce::Time::getMillisecondCounterHiRes();
 
+        if (std::getenv ("PROBE_HOLD") != nullptr) { std::fprintf (stderr, "PID %d\n", (int) pid); juce::Thread::sleep (60000); }
+        if (auto* out = std::getenv ("PROBE_PERF"))
+            appdriver::runCommand ({ "perf", "record", "-F", "5000", "-g", "-p", juce::String (pid), "-o", juce::String (out) + what, "--", "sleep", juce::String (seconds) }, {}, 60000);
+        else
         juce::Thread::sleep ((int) (seconds * 1000.0));
 
         const auto cpu = cpuSecondsOf (pid) - startCpu;
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
+
+        if (showThreads)
+        {
+            for (const auto& [name, after] : threadUseOf (pid))
+            {
+                const auto found = threadsBefore.find (name);
+                const auto before = found != threadsBefore.end() ? found->second : ThreadUse {};
+                std::fprintf (stderr, "%s: %-28s %8.1f ms %8.0f wake-ups/s\n", what, name.toRawUTF8(),
+                              after.cpuMs - before.cpuMs, (after.wakeUps - before.wakeUps) / wall);
+            }
+        }
+
         return cpu / wall * 100.0;
     }
 
@@ -95,13 +142,8 @@ namespace
         return 1;
     }
 
-    int measure (const juce::File& program, const juce::File& heavy)
+    int measure (appdriver::VirtualDisplay& display, const juce::File& program, const juce::File& heavy)
     {
-        appdriver::VirtualDisplay display;
-
-        if (! display.isRunning())
-            return fail ("no virtual display: " + display.getProblem());
-
         appdriver::Input input (display);
 
         if (! input.isWorking())
@@ -147,7 +189,7 @@ namespace
             app.waitForStillImage (60000);
 
             const auto pid = app.program.getPid();
-            const auto idle = cpuShareOver (pid, 10.0);
+            const auto idle = cpuShareOver (pid, 10.0, "idle");
             const auto rss = residentKilobytesOf (pid);
 
             // Playing shows: the transport's play cell lights up.
@@ -161,7 +203,7 @@ namespace
             if (! appdriver::waitFor ([&] { return appdriver::countDifferentPixels (stopped, app.shot(), playArea) > 0; }, 10000))
                 return fail ("Play did not start");
 
-            const auto playing = cpuShareOver (pid, 10.0);
+            const auto playing = cpuShareOver (pid, 10.0, "playing");
 
             input.click (appsteps::cellCentre (twin, transport, PlayControlButtons::stopCell));
             app.requestClose();
@@ -187,8 +229,21 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const juce::File program { juce::String (argv[1]) };
-    const juce::File heavy { juce::String (argv[2]) };
+    showThreads = argc > 3 && juce::String (argv[3]) == "--threads";
+
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    const auto program = here.getChildFile (juce::String (argv[1]));
+    const auto heavy = here.getChildFile (juce::String (argv[2]));
+
+    // The display outlives the framework in this process, which connects to it
+    // too (the twin's fonts and components): a display that went away under the
+    // framework would end the process.
+    appdriver::VirtualDisplay display;
+
+    if (! display.isRunning())
+        return fail ("no virtual display: " + display.getProblem());
+
+    ::setenv ("DISPLAY", display.getName().toRawUTF8(), 1);
 
     // The twin's document lives in a home of its own as well.
     const auto twinHome = juce::File::createTempFile ("pulsewright-app-bench-twin");
@@ -201,7 +256,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI framework;
         MainWindowDocumentUi::install();
-        result = measure (program, heavy);
+        result = measure (display, program, heavy);
         juce::DeletedAtShutdown::deleteAll();
     }
 

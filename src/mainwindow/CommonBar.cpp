@@ -40,7 +40,7 @@ CommonBar::CommonBar (CommonBarModel& m, Listener& l, const juce::String& name,
       spotHelpButton (makeIconButton ("SpotHelp", cursorWithHelpIconSVGData, (int) sizeof (cursorWithHelpIconSVGData),
                                       "Spot help")),
       elements (elementsToShow),
-      logo (juce::ImageFileFormat::loadFrom (KelmBinaryData::logohorizontal_png, KelmBinaryData::logohorizontal_pngSize))
+      logo (juce::ImageFileFormat::loadFrom (KelmBinaryData::logohorizontal_png, (size_t) KelmBinaryData::logohorizontal_pngSize))
 {
     configButton->onClick = [this] { listener.onConfigButton (*configButton); };
     undoButton->onClick = [this] { listener.onUndoButton (*undoButton); };
@@ -160,9 +160,9 @@ void CommonBar::resized()
     }
 
     // The logo's span; paint draws it.
-    const int logo = juce::jmin (rest, (int) (133.0f * s));
-    left += logo;
-    rest -= logo;
+    const int logoSpan = juce::jmin (rest, (int) (133.0f * s));
+    left += logoSpan;
+    rest -= logoSpan;
 
     if (has (Config))
     {

@@ -16,7 +16,7 @@ namespace
     {
         // Decoded here rather than through the framework's image cache: the cache's
         // timer would outlive the message thread of a plug-in that a host unloads.
-        const auto image = juce::ImageFileFormat::loadFrom (EditorIcons::pencilCursorPNG, EditorIcons::pencilCursorPNGSize);
+        const auto image = juce::ImageFileFormat::loadFrom (EditorIcons::pencilCursorPNG, (size_t) EditorIcons::pencilCursorPNGSize);
 
         if (! image.isValid())
             return std::make_unique<juce::MouseCursor> (juce::MouseCursor::CrosshairCursor);

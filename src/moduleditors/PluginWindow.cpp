@@ -1,4 +1,5 @@
 #include "moduleditors/PluginWindow.h"
+#include "widgets/SharedTimerTicks.h"
 #include "resources/IconPathData.h"
 
 #include <algorithm>
@@ -123,7 +124,8 @@ PluginWindow::PluginWindow (const juce::String& title, EditorMaker makeEditor, W
     if (windowList != nullptr)
         windowList->add (this);
 
-    startTimer (1000);
+    // A pattern view holds a window per modulator; their ticks are shared.
+    SharedTimerTicks::attach (*this, 1000);
 }
 
 void PluginWindow::makeEditorIfStillToCome()
@@ -148,7 +150,7 @@ PluginWindow::~PluginWindow()
     // Nothing the callback captured is reached while the window comes apart.
     onActiveWindowStatusChanged = nullptr;
     clearContentComponent();
-    stopTimer();
+    SharedTimerTicks::detach (*this);
 }
 
 juce::Point<int> PluginWindow::placementFor (juce::Point<int> clickInMain, int windowHeight, int mainHeight)
