@@ -113,10 +113,6 @@ namespace
         const auto startCpu = cpuSecondsOf (pid);
         const auto startWall = juce::Time::getMillisecondCounterHiRes();
 
-        if (std::getenv ("PROBE_HOLD") != nullptr) { std::fprintf (stderr, "PID %d\n", (int) pid); juce::Thread::sleep (60000); }
-        if (auto* out = std::getenv ("PROBE_PERF"))
-            appdriver::runCommand ({ "perf", "record", "-F", "5000", "-g", "-p", juce::String (pid), "-o", juce::String (out) + what, "--", "sleep", juce::String (seconds) }, {}, 60000);
-        else
         juce::Thread::sleep ((int) (seconds * 1000.0));
 
         const auto cpu = cpuSecondsOf (pid) - startCpu;
