@@ -1,4 +1,5 @@
-// Message thread only.
+// Message thread, or a thread that holds the message manager's lock (a
+// plug-in's editor may be built on a host thread that way).
 
 #include "widgets/SharedTimerTicks.h"
 
@@ -101,7 +102,7 @@ JUCE_IMPLEMENT_SINGLETON (SharedTimerTicks::Registry)
 //==============================================================================
 void SharedTimerTicks::attach (juce::Timer& timer, int intervalMs)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     intervalMs = juce::jmax (1, intervalMs);
     timer.stopTimer();

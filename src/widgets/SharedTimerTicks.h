@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-// Message thread only.
+// Message thread, or a thread holding the message manager's lock.
 //
 // Many components of one kind tick at the same rate: every piano roll every
 // 10 ms, every edit-burst timer and level lane every 100 ms, every modulator
