@@ -1293,6 +1293,13 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
 {
     bool saved = false;
 
+    // The backups are read-only: a backup that was opened is saved under a new name.
+    if (! backup && juce::File::isAbsolutePath (path) && isInBackupFolder (juce::File (path)))
+    {
+        alertUser ("Save", "Backups are read-only. Save the sequence under another name in \"User Data\".");
+        return false;
+    }
+
     if (juce::File::isAbsolutePath (path))
         saved = filereplacement::replaceFile (juce::File (path),
                                               [this] (juce::OutputStream& out)
@@ -1329,8 +1336,8 @@ void TempelloDocument::closeFileDialog()
 
 void TempelloDocument::onSaveRequested (const juce::String& path)
 {
-    const bool overwritesAnotherFile = filePath.isNotEmpty()
-                                       && path != filePath
+    // A document that was never saved asks too: it has no file of its own.
+    const bool overwritesAnotherFile = path != filePath
                                        && juce::File::isAbsolutePath (path)
                                        && juce::File (path).existsAsFile();
 

@@ -699,11 +699,26 @@ TEST_F (DocumentFileFlows, SavingOverAnotherExistingFileAsksAndCancelWritesNothi
     EXPECT_EQ (doc.filePath, otherPath);
 }
 
-TEST_F (DocumentFileFlows, SavingNeverAsksForAnUnnamedDocumentOrTheOwnPath)
+TEST_F (DocumentFileFlows, ANeverSavedDocumentAsksBeforeOverwritingButNeverForItsOwnPath)
 {
-    doc.onSaveRequested (otherPath);   // unnamed: overwrites without asking
-    EXPECT_TRUE (user.requests.empty());
+    // A document without a file of its own would otherwise replace another
+    // document without a word.
+    const auto otherText = juce::File (otherPath).loadFileAsString();
+
+    doc.onSaveRequested (otherPath);
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_EQ (user.requests[0].message,
+               "You are about to overwrite a file that is different from the currently opened one. Continue ?");
+    EXPECT_EQ (user.requests[0].buttons.joinIntoString ("|"), "OK|Cancel");
+
+    user.answer (0);
+    EXPECT_EQ (juce::File (otherPath).loadFileAsString(), otherText);
+    EXPECT_TRUE (doc.filePath.isEmpty());
+
+    doc.onSaveRequested (otherPath);
+    user.answer (1);
     EXPECT_EQ (doc.filePath, otherPath);
+    user.requests.clear();
 
     doc.modified = true;
     doc.onSaveRequested (otherPath);   // its own file
@@ -1047,4 +1062,37 @@ TEST (DocumentFileFuzz, TruncatedAndByteFlippedCopiesLoadWithoutCrashing)
     EXPECT_GT (accepted, 0);
     EXPECT_GT (rejected, 0);
     std::cout << "accepted " << accepted << ", rejected " << rejected << std::endl;
+}
+
+TEST_F (DocumentFileFlows, TheBackupFolderIsNeverWrittenBySavesNorOfferedForAYes)
+{
+    // A backup that was opened is saved under a new name: not by the dialog's
+    // callbacks, not by a "Yes" to a save prompt, not by a direct save.
+    const auto backups = juce::File (getDefaultDirectory ("Pulsewright")).getChildFile (BACKUP_DIR_NAME);
+    backups.createDirectory();
+    const auto backupFile = backups.getChildFile ("Backup_test.sng");
+    ASSERT_TRUE (backupFile.replaceWithText ("kept as it was"));
+
+    doc.filePath = backupFile.getFullPathName();
+    doc.modified = true;
+    EXPECT_FALSE (doc.mayOverwriteFilePath());
+
+    EXPECT_FALSE (doc.saveToFile (backupFile.getFullPathName(), false));
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_EQ (user.requests[0].title, "Save");
+    EXPECT_TRUE (doc.modified);
+
+    const auto fresh = backups.getChildFile ("New.sng");
+    user.answers = { 1 };
+    doc.onSaveRequested (fresh.getFullPathName());
+    EXPECT_FALSE (fresh.exists());
+
+    // "Yes" before a load asks for a name instead of writing over the backup.
+    user.answers = { 1 };
+    doc.onLoadRequested (otherPath);
+    EXPECT_FALSE (doc.waiter->isArmed());
+    EXPECT_EQ (fileDialogOf (doc).getNameText(), unnamedFileName);
+
+    EXPECT_EQ (backupFile.loadFileAsString(), "kept as it was");
+    backupFile.deleteFile();
 }
