@@ -115,6 +115,34 @@ TEST (DocumentFileFormat, SavedRichDocumentLoadsBackToTheSameFileText)
     EXPECT_TRUE (bass->grid[4][48].exists);
 }
 
+TEST (DocumentFileFormat, TheFileTestFindsTheRootPastDeclarationsAndComments)
+{
+    // The dialog's test reads no tree: it must still name the real root.
+    struct Case { const char* what; const char* text; bool accepted; };
+    const Case cases[] = {
+        { "declaration and comment", "<?xml version=\"1.0\"?>\r\n<!-- a comment -->\r\n<Pulsewright xmlver=\"1\"/>", true },
+        { "a root named in a comment", "<!-- <Pulsewright> --><Sequence/>", false },
+        { "a root named in an instruction", "<?xml version=\"1.0\"?><?note <Pulsewright/> ?><Sequence/>", false },
+        { "a comment naming another root", "<!-- <Sequence> --><ns:Tempello/>", true },
+        { "a root followed by a tab", "<Pulsewright\txmlver=\"1\"></Pulsewright>", true },
+        { "an unclosed root", "<Pulsewright xmlver=\"1\">", false },
+        { "a second root", "<Pulsewright/><Pulsewright/>", false },
+    };
+
+    ScratchFolder scratch;
+    TempelloDocument doc (true);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto file = scratch.file ("glance.sng");
+        file.replaceWithText (c.text);
+        EXPECT_EQ (doc.glanceFile (file.getFullPathName()), c.accepted);
+        EXPECT_EQ (documentfile::parseFile (file) != nullptr && documentfile::hasDocumentRootName (*documentfile::parseFile (file)),
+                   c.accepted) << "the same answer as parsing the whole file";
+    }
+}
+
 TEST (DocumentFileFormat, RootNameRuleAcceptsBothNamesAfterAnyPrefixAndNothingElse)
 {
     struct Case { const char* tag; bool accepted; };
