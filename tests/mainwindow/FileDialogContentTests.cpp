@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/GuiTestSupport.h"
+#include "FileDialogTestSupport.h"
 
 #include "mainwindow/DocumentFolderRules.h"
 #include "mainwindow/FileSaver.h"
@@ -62,28 +63,6 @@ namespace fdcontent
         return texts;
     }
 
-    // Every path below the folder, links as links, files with their content.
-    juce::StringArray treeSnapshot (const juce::File& folder)
-    {
-        juce::StringArray lines;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::no))
-        {
-            const auto& f = entry.getFile();
-            auto line = f.getRelativePathFrom (folder);
-
-            if (f.isSymbolicLink())
-                line << " -> " << f.getNativeLinkedTarget();
-            else if (! entry.isDirectory())
-                line << " = " << f.loadFileAsString();
-
-            lines.add (line);
-        }
-
-        lines.sort (false);
-        return lines;
-    }
 
     // What an alert window says (it reads it out as "title. message").
     juce::String promptMessage (const juce::AlertWindow& alert)
@@ -178,6 +157,7 @@ namespace fdcontent
 }
 
 using namespace fdcontent;
+using filedialogtest::treeSnapshot;
 using FileDialogContent = DialogOnFolders;
 
 //==============================================================================

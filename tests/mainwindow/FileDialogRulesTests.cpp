@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
+#include "FileDialogTestSupport.h"
 
 #include "mainwindow/DocumentFolderRules.h"
 #include "mainwindow/FileSaver.h"
@@ -33,31 +34,10 @@ namespace fdrules
         return names;
     }
 
-    // Every path below the folder, links as links, with the content of files.
-    juce::StringArray snapshotOf (const juce::File& folder)
-    {
-        juce::StringArray lines;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::no))
-        {
-            const auto& f = entry.getFile();
-            auto line = f.getRelativePathFrom (folder);
-
-            if (f.isSymbolicLink())
-                line << " -> " << f.getNativeLinkedTarget();
-            else if (! entry.isDirectory())
-                line << " = " << f.loadFileAsString();
-
-            lines.add (line);
-        }
-
-        lines.sort (false);
-        return lines;
-    }
 }
 
 using namespace fdrules;
+using filedialogtest::treeSnapshot;
 
 TEST (FileDialogRules, NamesThatWouldLeaveTheirFolderAreRefused)
 {
@@ -317,16 +297,16 @@ TEST (FileDialogRules, AFolderRenameCopiesEverythingAndFollowsNoLink)
     ASSERT_TRUE (juce::File::createSymbolicLink (from.getChildFile ("Linked"), outside.getFullPathName(), false));
     ASSERT_TRUE (juce::File::createSymbolicLink (from.getChildFile ("Inner").getChildFile ("Up"), "..", false));
 
-    const auto before = snapshotOf (from);
-    const auto outsideBefore = snapshotOf (outside);
+    const auto before = treeSnapshot (from);
+    const auto outsideBefore = treeSnapshot (outside);
 
     using documentfolders::MoveResult;
     EXPECT_EQ (documentfolders::moveFolderByCopy (from, from), MoveResult::unchanged);
     EXPECT_EQ (documentfolders::moveFolderByCopy (from, outside), MoveResult::nameTaken);
-    EXPECT_EQ (snapshotOf (from), before);
+    EXPECT_EQ (treeSnapshot (from), before);
 
     EXPECT_EQ (documentfolders::moveFolderByCopy (from, to), MoveResult::moved);
     EXPECT_FALSE (from.exists());
-    EXPECT_EQ (snapshotOf (to), before) << "the same files, folders and links";
-    EXPECT_EQ (snapshotOf (outside), outsideBefore) << "nothing outside was copied or removed";
+    EXPECT_EQ (treeSnapshot (to), before) << "the same files, folders and links";
+    EXPECT_EQ (treeSnapshot (outside), outsideBefore) << "nothing outside was copied or removed";
 }
