@@ -7,7 +7,9 @@
 
 #include "mainwindow/FileSaver.h"
 #include "mainwindow/SettingView.h"
+#include "model/Pattern.h"
 #include "model/TempelloDocument.h"
+#include "model/Waiter.h"
 
 namespace
 {
@@ -244,4 +246,22 @@ TEST (DocumentDialogs, ADocumentThatGoesClosesItsOpenFileAndSettingWindowsFirst)
     pumpMessages();
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (fileClosedWith, 0) << "the caller still hears that the dialog ended";
+}
+
+TEST (FileDialog, LoadingANameWithoutADocumentDoesNothingAndLeavesTheDialogOpen)
+{
+    GUI_TEST_REQUIRES_DISPLAY();
+    TempelloDocument doc (true);
+    DialogCleanup cleanup;  // the dialogs close before their document goes
+    const auto before = doc.patterns.front()->uuid;
+
+    doc.showSaveLoadWindow (nullptr, CategorizedFileChooserSaver::SaveAndLoad, {});
+    chooserOf (doc).setNameText ("No Such Sequence");
+    chooserOf (doc).getLoadButton().onClick();
+    pumpMessages();
+
+    EXPECT_NE (currentDialog(), nullptr);
+    EXPECT_FALSE (doc.waiter->isArmed());
+    EXPECT_EQ (doc.flushHandshake.load(), 0);
+    EXPECT_EQ (doc.patterns.front()->uuid, before);
 }
