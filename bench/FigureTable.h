@@ -87,6 +87,8 @@ namespace figurekeys
         editorPaintPianoRollView,
         editorCursorTimers,
         editorPatternView16,
-        fileDialogListing2000 = 700
+        chordWindowFirstOpen = 700,
+        chordDatabaseRead,
+        fileDialogListing2000 = 710
     };
 }
