@@ -1,0 +1,107 @@
+#include "model/SongLayout.h"
+
+#include "engine/Scheduling.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace songlayout
+{
+    namespace
+    {
+        const Slot* findSlot (const Layout& layout, const juce::String& instanceUuid)
+        {
+            for (const auto& slot : layout)
+                if (slot.instanceUuid == instanceUuid)
+                    return &slot;
+
+            return nullptr;
+        }
+
+        // The later of two equal starts wins, as in the song's own index: an entry of
+        // no length hides nothing.
+        size_t slotAt (const Layout& layout, double position)
+        {
+            size_t found = 0;
+
+            for (size_t i = 0; i < layout.size(); ++i)
+                if (layout[i].start <= position)
+                    found = i;
+
+            return found;
+        }
+    }
+
+    double totalLength (const Layout& layout) noexcept
+    {
+        double sum = 0.0;
+
+        for (const auto& slot : layout)
+            sum += slot.length;
+
+        return sum;
+    }
+
+    Relocation relocate (const Layout& before, const Layout& after, double position, bool loop)
+    {
+        Relocation result;
+        const auto oldLength = totalLength (before);
+        const auto newLength = totalLength (after);
+
+        if (! (oldLength > 0.0) || ! std::isfinite (position))
+            return result;
+
+        const auto inSong = loop ? foldIntoLoop (position, oldLength) : position;
+
+        if (inSong < 0.0 || inSong >= oldLength)
+            return result;
+
+        if (! (newLength > 0.0))
+        {
+            result.contentMoved = result.restart = true;
+            result.target = 0.0;
+            return result;
+        }
+
+        const bool anyKept = std::any_of (before.begin(), before.end(),
+                                          [&after] (const Slot& s) { return findSlot (after, s.instanceUuid) != nullptr; });
+
+        if (! anyKept)
+            return result;
+
+        const auto index = slotAt (before, inSong);
+        const auto& current = before[index];
+        double target = newLength;
+
+        if (const auto* kept = findSlot (after, current.instanceUuid))
+        {
+            target = kept->start + (inSong - current.start);
+        }
+        else
+        {
+            for (auto i = index + 1; i < before.size(); ++i)
+            {
+                if (const auto* next = findSlot (after, before[i].instanceUuid))
+                {
+                    target = next->start;
+                    break;
+                }
+            }
+        }
+
+        if (loop && target >= newLength)
+            target = 0.0;
+
+        result.target = target;
+        result.contentMoved = target != inSong || findSlot (after, current.instanceUuid) == nullptr;
+        // A looping song folds the transport's position by its length: another
+        // length puts the position elsewhere unless playback is moved.
+        result.restart = result.contentMoved || (loop && newLength != oldLength);
+        return result;
+    }
+
+    double clampLocate (double beat, double length) noexcept
+    {
+        return juce::jlimit (0.0, juce::jmax (0.0, length), beat);
+    }
+}
