@@ -86,6 +86,8 @@ namespace figurekeys
         editorPaintStepView = 600,
         editorPaintPianoRollView,
         editorCursorTimers,
-        editorPatternView16
+        editorPatternView16,
+        editorPatternStrip16 = 630,
+        editorSongView256
     };
 }
