@@ -88,6 +88,8 @@ namespace figurekeys
         editorCursorTimers,
         editorPatternView16,
         editorPatternStrip16 = 630,
-        editorSongView256
+        editorSongView256,
+        chordWindowFirstOpen = 700,
+        chordDatabaseRead
     };
 }
