@@ -89,7 +89,8 @@ void Song::followLayoutChange()
         layout.push_back ({ entry.instanceUuid, entry.start,
                             entry.pattern != nullptr ? (double) entry.pattern->numBeats : 0.0 });
 
-    if (document != nullptr && ! document->patternMode.load())
+    // Only a song that plays has a position to follow.
+    if (document != nullptr && ! document->patternMode.load() && document->transportState.load() != 0)
     {
         const auto relocation = songlayout::relocate (lastLayout, layout, document->displayPpq.load(), loop.load());
 

@@ -4,19 +4,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace songlayout
 {
     namespace
     {
-        const Slot* findSlot (const Layout& layout, const juce::String& instanceUuid)
+        // The entries of a layout by instance uuid, so that a song of many entries
+        // is matched against another in n log n.
+        class SlotIndex
         {
-            for (const auto& slot : layout)
-                if (slot.instanceUuid == instanceUuid)
-                    return &slot;
+        public:
+            explicit SlotIndex (const Layout& layout)
+            {
+                for (const auto& slot : layout)
+                    slots.emplace (slot.instanceUuid, &slot);
+            }
 
-            return nullptr;
-        }
+            const Slot* find (const juce::String& instanceUuid) const
+            {
+                const auto found = slots.find (instanceUuid);
+                return found != slots.end() ? found->second : nullptr;
+            }
+
+        private:
+            std::map<juce::String, const Slot*> slots;
+        };
 
         // The later of two equal starts wins, as in the song's own index: an entry of
         // no length hides nothing.
@@ -63,8 +76,9 @@ namespace songlayout
             return result;
         }
 
+        const SlotIndex inAfter (after);
         const bool anyKept = std::any_of (before.begin(), before.end(),
-                                          [&after] (const Slot& s) { return findSlot (after, s.instanceUuid) != nullptr; });
+                                          [&inAfter] (const Slot& s) { return inAfter.find (s.instanceUuid) != nullptr; });
 
         if (! anyKept)
             return result;
@@ -73,7 +87,7 @@ namespace songlayout
         const auto& current = before[index];
         double target = newLength;
 
-        if (const auto* kept = findSlot (after, current.instanceUuid))
+        if (const auto* kept = inAfter.find (current.instanceUuid))
         {
             target = kept->start + (inSong - current.start);
         }
@@ -81,7 +95,7 @@ namespace songlayout
         {
             for (auto i = index + 1; i < before.size(); ++i)
             {
-                if (const auto* next = findSlot (after, before[i].instanceUuid))
+                if (const auto* next = inAfter.find (before[i].instanceUuid))
                 {
                     target = next->start;
                     break;
@@ -93,7 +107,7 @@ namespace songlayout
             target = 0.0;
 
         result.target = target;
-        result.contentMoved = target != inSong || findSlot (after, current.instanceUuid) == nullptr;
+        result.contentMoved = target != inSong || inAfter.find (current.instanceUuid) == nullptr;
         // A looping song folds the transport's position by its length: another
         // length puts the position elsewhere unless playback is moved.
         result.restart = result.contentMoved || (loop && newLength != oldLength);
