@@ -4,14 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 namespace songlayout
 {
     namespace
     {
         // The entries of a layout by instance uuid, so that a song of many entries
-        // is matched against another in n log n.
+        // is matched against another in linear time.
         class SlotIndex
         {
         public:
@@ -28,7 +28,12 @@ namespace songlayout
             }
 
         private:
-            std::map<juce::String, const Slot*> slots;
+            struct UuidHash
+            {
+                size_t operator() (const juce::String& text) const noexcept { return (size_t) text.hashCode64(); }
+            };
+
+            std::unordered_map<juce::String, const Slot*, UuidHash> slots;
         };
 
         // The later of two equal starts wins, as in the song's own index: an entry of
@@ -76,6 +81,26 @@ namespace songlayout
             return result;
         }
 
+        const auto index = slotAt (before, inSong);
+        const auto& current = before[index];
+
+        // Usually the entries up to the play position stay as they were (an entry
+        // added or removed later in the song): nothing to look up then.
+        size_t unchanged = 0;
+
+        while (unchanged < before.size() && unchanged < after.size()
+               && before[unchanged].instanceUuid == after[unchanged].instanceUuid
+               && before[unchanged].start == after[unchanged].start
+               && before[unchanged].length == after[unchanged].length)
+            ++unchanged;
+
+        if (index < unchanged)
+        {
+            result.target = inSong;
+            result.restart = loop && newLength != oldLength;
+            return result;
+        }
+
         const SlotIndex inAfter (after);
         const bool anyKept = std::any_of (before.begin(), before.end(),
                                           [&inAfter] (const Slot& s) { return inAfter.find (s.instanceUuid) != nullptr; });
@@ -83,8 +108,6 @@ namespace songlayout
         if (! anyKept)
             return result;
 
-        const auto index = slotAt (before, inSong);
-        const auto& current = before[index];
         double target = newLength;
 
         if (const auto* kept = inAfter.find (current.instanceUuid))
