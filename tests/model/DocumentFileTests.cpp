@@ -913,10 +913,11 @@ TEST (DocumentCommonBar, UndoAndRedoButtonsStepOnceDoNothingAtTheEndsAndMarkTheD
     TempelloDocument doc (true);
     juce::Component origin;
     int undos = 0, redos = 0;
+    doc.modified = false;
 
     doc.onUndoButton (origin);
     doc.onRedoButton (origin);
-    EXPECT_TRUE (doc.modified) << "as from the keyboard, also with nothing to undo";
+    EXPECT_FALSE (doc.modified) << "as from the keyboard: nothing to undo or redo changes nothing";
 
     doc.actionManager.push (new CountingAction (undos, redos));
     doc.actionManager.push (new CountingAction (undos, redos));
