@@ -87,6 +87,8 @@ namespace figurekeys
         editorPaintPianoRollView,
         editorCursorTimers,
         editorPatternView16,
+        editorPatternStrip16 = 630,
+        editorSongView256,
         chordWindowFirstOpen = 700,
         chordDatabaseRead,
         fileDialogListing2000 = 710
