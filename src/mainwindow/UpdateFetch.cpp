@@ -70,7 +70,10 @@ namespace
             if (! cancellation.setAbortHook ([&stream] { stream.cancel(); }))
                 return response;
 
-            response.connected = stream.connect (nullptr) && ! cancellation.isCancelled();
+            // With libcurl the stream also "connects" when the host was not found
+            // or the connection was refused; only an answer has a status.
+            response.connected = stream.connect (nullptr) && ! cancellation.isCancelled()
+                                 && stream.getStatusCode() > 0;
 
             if (response.connected)
             {
@@ -149,6 +152,11 @@ std::shared_ptr<UpdateFeedFetcher> UpdateFeedFetcher::get()
             return installedFetcher;
     }
 
+    return getFrameworkFetcher();
+}
+
+std::shared_ptr<UpdateFeedFetcher> UpdateFeedFetcher::getFrameworkFetcher()
+{
     static const auto framework = std::make_shared<FrameworkFeedFetcher>();
     return framework;
 }

@@ -55,6 +55,9 @@ public:
     // The fetcher in use: the framework's web stream unless one was installed.
     static std::shared_ptr<UpdateFeedFetcher> get();
 
+    // The framework's web stream, whatever is installed.
+    static std::shared_ptr<UpdateFeedFetcher> getFrameworkFetcher();
+
     // Installs a fetcher (null restores the framework's) and returns the previous
     // installed one. A fetch under way keeps the fetcher it started with.
     static std::shared_ptr<UpdateFeedFetcher> install (std::shared_ptr<UpdateFeedFetcher> fetcher);
