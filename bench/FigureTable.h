@@ -86,6 +86,8 @@ namespace figurekeys
         editorPaintStepView = 600,
         editorPaintPianoRollView,
         editorCursorTimers,
-        editorPatternView16
+        editorPatternView16,
+        chordWindowFirstOpen = 700,
+        chordDatabaseRead
     };
 }
