@@ -75,7 +75,9 @@ namespace testsupport
             scripted = {};
             scripted.connected = true;
             scripted.statusCode = statusCode;
-            scripted.body = body;
+            // (The framework's assignment copies even an empty block from a null pointer.)
+            if (body.getSize() > 0)
+                scripted.body = body;
             scripted.complete = true;
         }
 
