@@ -88,6 +88,7 @@ namespace figurekeys
         editorCursorTimers,
         editorPatternView16,
         chordWindowFirstOpen = 700,
-        chordDatabaseRead
+        chordDatabaseRead,
+        fileDialogListing2000 = 710
     };
 }

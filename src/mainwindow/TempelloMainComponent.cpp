@@ -274,15 +274,13 @@ bool TempelloMainComponent::keyPressed (const juce::KeyPress& key)
             pasteIntoSelectedTracks();
             return true;
 
-        // Also with nothing to undo or redo the document counts as modified.
+        // The history marks the document modified when it takes a step.
         case ShortcueKeyManager::undo:
             document.actionManager.undo();
-            document.touch (true);
             return true;
 
         case ShortcueKeyManager::redo:
             document.actionManager.redo();
-            document.touch (true);
             return true;
 
         case ShortcueKeyManager::playStop:
@@ -380,6 +378,12 @@ void TempelloMainComponent::setupHorizontalCommonScrollBar()
 
     commonScrollBar->setRangeLimits (0.0, total);
     commonScrollBar->setCurrentRange (document.scrollX, visible);
+}
+
+//==============================================================================
+void TempelloMainComponent::showColorSelector (const juce::Point<int>& position, const juce::Colour& colour)
+{
+    colorPicker.show (document, position, colour);
 }
 
 //==============================================================================

@@ -51,6 +51,10 @@ public:
     // Sets the shared scroll bar's range from the top track panel.
     void setupHorizontalCommonScrollBar();
 
+    // Opens the track-colour dialog at a screen position, starting from a colour;
+    // returns at once (the dialog is modal).
+    void showColorSelector (const juce::Point<int>& position, const juce::Colour& colour);
+
     // Adds the tracks of MIDI files to the selected pattern (dropped files and
     // the upper bar's import button).
     virtual void importMidiFiles (const juce::Array<juce::File>& files);

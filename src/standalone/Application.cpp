@@ -205,7 +205,7 @@ void Application::answerQuitPrompt (int result)
     if (result != 1)    // "Cancel", Escape, or the prompt closed
         return;
 
-    if (document->filePath.isNotEmpty())
+    if (document->mayOverwriteFilePath())
     {
         // A save that fails has told the user so; the program keeps running with
         // the changes.

@@ -222,14 +222,29 @@ TEST (CommonBar, UndoAndRedoButtonsStepTheDocumentsHistory)
     doc.actionManager.push (new Step (value));
     doc.actionManager.push (new Step (value));
 
+    doc.modified = false;
+
     click (*bar.undoButton);
     EXPECT_EQ (value, 1);
-    click (*bar.undoButton);
+    EXPECT_TRUE (doc.modified);
     click (*bar.undoButton);
     EXPECT_EQ (value, 0);
+
+    // Past either end of the history a button changes nothing, the flag included.
+    doc.modified = false;
+    click (*bar.undoButton);
+    EXPECT_EQ (value, 0);
+    EXPECT_FALSE (doc.modified);
+
     click (*bar.redoButton);
     EXPECT_EQ (value, 1);
     EXPECT_TRUE (doc.modified);
+    click (*bar.redoButton);
+
+    doc.modified = false;
+    click (*bar.redoButton);
+    EXPECT_EQ (value, 2);
+    EXPECT_FALSE (doc.modified);
 }
 
 TEST (CommonBar, AnEmptyUpdateTextKeepsTheButtonHiddenButReplacesItsTarget)
