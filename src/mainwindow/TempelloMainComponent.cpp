@@ -15,6 +15,7 @@
 #include "mainwindow/ShortcutKey.h"
 #include "mainwindow/PatternUpperBar.h"
 #include "mainwindow/UpperBar.h"
+#include "mainwindow/UpdateCheck.h"
 #include "model/Action.h"
 #include "model/NoteClipboard.h"
 #include "model/Pattern.h"
@@ -90,6 +91,13 @@ TempelloMainComponent::TempelloMainComponent (TempelloDocument& doc)
     addChildComponent (generatorWindow);
 
     colorPicker.setSize (300, 300);
+
+    updateChecker = std::make_unique<UpdateChecker> (productVersion,
+                                                     [this] { return currentTimeMillis(); },
+                                                     [this] (const juce::String& text, const juce::String& address)
+                                                     {
+                                                         commonBar->enableUpdateNotifier (text, address);
+                                                     });
 
     setWantsKeyboardFocus (true);
 
@@ -251,9 +259,10 @@ void TempelloMainComponent::handleAsyncUpdate()
     invokeOneShot (updateCheckJob, updateCheckDelayMs);
 }
 
-void TempelloMainComponent::timerExpiredOneShot (int)
+void TempelloMainComponent::timerExpiredOneShot (int id)
 {
-    // Job 1 would be the update check, which this build does not carry.
+    if (id == updateCheckJob)
+        updateChecker->run();
 }
 
 //==============================================================================
