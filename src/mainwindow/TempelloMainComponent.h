@@ -95,6 +95,8 @@ public:
     std::unique_ptr<ChordInputWindow> chordWindow;
     ColorPicker colorPicker;
     GeneratorWindow* generatorWindow = nullptr;          // owned
+    // The import options dialog while it is open; it deletes itself when it closes.
+    juce::Component::SafePointer<juce::Component> midiImportDialog;
 
     PatternViewComponent* getPatternView() const;
 
