@@ -19,15 +19,13 @@ namespace mididragout
 {
 namespace
 {
-    // Events at one tick: the name first, then the note-offs of notes that
-    // started earlier, then notes that start and end at this very tick (on,
-    // then off), then the note-ons.
+    // Events at one tick: the name first, then the note-offs, then the
+    // note-ons, so that a note ending where the next of its key starts ends
+    // before that one begins.
     enum DragOutEventRank
     {
         nameRank,
         offRank,
-        instantOnRank,
-        instantOffRank,
         onRank
     };
 
@@ -146,13 +144,13 @@ juce::MemoryBlock buildFile (const std::vector<Track::ExportedNote>& allNotes)
     for (const auto& note : notes)
     {
         const auto on = juce::roundToInt (note.onTick + shift);
-        const auto off = juce::roundToInt (note.offTick + shift);
-        const bool instant = off <= on;
+        // A note shorter than half a tick keeps one tick: ended at the tick it
+        // starts, readers that take note-offs first would leave it sounding.
+        const auto off = std::max (on + 1, juce::roundToInt (note.offTick + shift));
 
-        events.push_back ({ on, instant ? instantOnRank : onRank, events.size(),
+        events.push_back ({ on, onRank, events.size(),
                             juce::MidiMessage::noteOn (note.channel, note.note, (juce::uint8) note.velocity) });
-        events.push_back ({ std::max (on, off), instant ? instantOffRank : offRank, events.size(),
-                            juce::MidiMessage (0x80 + note.channel - 1, note.note, 0) });
+        events.push_back ({ off, offRank, events.size(), juce::MidiMessage (0x80 + note.channel - 1, note.note, 0) });
     }
 
     std::sort (events.begin(), events.end(), dragOutEventBefore);

@@ -29,7 +29,8 @@ namespace mididragout
     // file does move later by whole beats, all by the same amount. Notes of
     // velocity 0 are left out: every reader takes such a note-on for a
     // note-off. At one tick, note-offs come before note-ons, so a note that
-    // ends where the next one of its key starts does not cut that one short.
+    // ends where the next one of its key starts does not cut that one short;
+    // a note shorter than half a tick is written one tick long.
     juce::MemoryBlock buildFile (const std::vector<Track::ExportedNote>& notes);
 
     // A folder of the user's own in the temporary folder, for drag-out files:
