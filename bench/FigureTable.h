@@ -86,6 +86,7 @@ namespace figurekeys
         editorPaintStepView = 600,
         editorPaintPianoRollView,
         editorCursorTimers,
-        editorPatternView16
+        editorPatternView16,
+        midiImportLarge = 700
     };
 }

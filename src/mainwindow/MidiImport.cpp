@@ -20,6 +20,58 @@ namespace
         // show 1 for a value they do not take, and the import uses what they show.
         return channel >= 1 && channel <= 16 ? channel : 1;
     }
+
+    // The undo step of one imported track. It keeps the new track's element
+    // without its notes, and the notes as they were planned, rather than the
+    // whole element with one child per note: redo brings back the same track,
+    // and a large import costs neither the time nor the memory of an element
+    // per note.
+    class ImportedTrackAddition : public Action
+    {
+    public:
+        ImportedTrackAddition (TempelloDocument& doc, const juce::String& patternUuidIn, const Track& track,
+                               std::vector<PlannedNote> notesIn)
+            : document (doc),
+              patternUuid (patternUuidIn),
+              trackXml (track.exportToXML (true)),
+              trackUuid (track.uuid),
+              notes (std::move (notesIn))
+        {
+        }
+
+        void undo() override
+        {
+            if (auto pattern = document.getPatternByUuid (patternUuid))
+                pattern->removeTrack (trackUuid);
+        }
+
+        void redo() override
+        {
+            const auto pattern = document.getPatternByUuid (patternUuid);
+
+            if (pattern == nullptr)
+                return;
+
+            pattern->insertTrack (trackXml.get(), "end");
+
+            if (const auto track = pattern->getTrackByUuid (trackUuid))
+            {
+                for (const auto& note : notes)
+                    if (note.step < track->getNumSteps())
+                        track->setNoteWOApplyModulation (note.step, note.noteNumber, note.event);
+
+                track->applyAllModulation (true);
+                track->notifyListeners (Track::NotesChanged);
+            }
+        }
+
+    private:
+        TempelloDocument& document;
+        juce::String patternUuid;
+        std::unique_ptr<juce::XmlElement> trackXml;
+        juce::String trackUuid;
+        std::vector<PlannedNote> notes;
+    };
 }
 
 //==============================================================================
@@ -193,7 +245,7 @@ Plan planFiles (const juce::Array<juce::File>& files, const Options& options, in
     return plan;
 }
 
-int apply (TempelloDocument& document, const Plan& plan)
+int apply (TempelloDocument& document, Plan plan)
 {
     const auto pattern = document.selectedPattern;
 
@@ -203,7 +255,7 @@ int apply (TempelloDocument& document, const Plan& plan)
     auto group = std::make_unique<ActionGroup>();
     std::vector<std::shared_ptr<Track>> created;
 
-    for (const auto& planned : plan.tracks)
+    for (auto& planned : plan.tracks)
     {
         const auto added = pattern->addTrack (planned.name);
         const auto track = pattern->getTrackByUuid (added.first);
@@ -224,7 +276,7 @@ int apply (TempelloDocument& document, const Plan& plan)
 
         track->applyAllModulation (true);
 
-        group->add (std::make_unique<TrackAdditionAction> (document, pattern->uuid, *track, "end"));
+        group->add (std::make_unique<ImportedTrackAddition> (document, pattern->uuid, *track, std::move (planned.notes)));
         created.push_back (track);
     }
 
@@ -261,11 +313,11 @@ int importFiles (TempelloDocument& document, const juce::Array<juce::File>& file
     if (pattern == nullptr)
         return 0;
 
-    const auto plan = planFiles (files, Options::fromDocument (document),
-                                 Track::stepsFor ((int) pattern->numBeats, 4), 4);
-    const auto created = apply (document, plan);
+    auto plan = planFiles (files, Options::fromDocument (document), Track::stepsFor ((int) pattern->numBeats, 4), 4);
+    const auto message = describeSkipped (plan);
+    const auto created = apply (document, std::move (plan));
 
-    if (const auto message = describeSkipped (plan); message.isNotEmpty())
+    if (message.isNotEmpty())
         alerts::showMessage ("MIDI file import", message);
 
     return created;

@@ -113,3 +113,8 @@ TEST (FuzzRegression, TrackReaderCopesWithEveryKeptInput)
 {
     replayEveryKeptInput (fuzztargets::trackReader);
 }
+
+TEST (FuzzRegression, MidiImportCopesWithEveryKeptInput)
+{
+    replayEveryKeptInput (fuzztargets::midiImport);
+}
