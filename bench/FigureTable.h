@@ -87,6 +87,8 @@ namespace figurekeys
         editorPaintPianoRollView,
         editorCursorTimers,
         editorPatternView16,
-        midiImportLarge = 700
+        chordWindowFirstOpen = 700,
+        chordDatabaseRead,
+        midiImportLarge = 800
     };
 }

@@ -26,6 +26,29 @@ file(GLOB_RECURSE PULSEWRIGHT_SHARED_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/src/moduleditors/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/resources/*.cpp")
 
+# The guitar chord database is committed as the published JSON file; the build
+# turns it into a source holding the text as a zero-terminated constant, which
+# every target compiling the shared sources (library, plug-in) then carries.
+set(PULSEWRIGHT_GUITAR_CHORDS_JSON "${CMAKE_CURRENT_SOURCE_DIR}/src/resources/guitar-chords/guitar.json")
+set(PULSEWRIGHT_GUITAR_CHORDS_SOURCE "${CMAKE_CURRENT_BINARY_DIR}/generated/GuitarChordData.cpp")
+add_custom_command(
+    OUTPUT "${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}"
+    COMMAND "${CMAKE_COMMAND}"
+            -DINPUT=${PULSEWRIGHT_GUITAR_CHORDS_JSON}
+            -DOUTPUT=${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}
+            -DHEADER=resources/GuitarChordData.h
+            -DNAMESPACE=GuitarChordData
+            -DSYMBOL=temp1
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedText.cmake"
+    DEPENDS "${PULSEWRIGHT_GUITAR_CHORDS_JSON}" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedText.cmake"
+    COMMENT "Embedding the guitar chord database"
+    VERBATIM)
+# A quarter of a million initialisers is a compile of its own, not one for a batch.
+set_source_files_properties("${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}" PROPERTIES
+    GENERATED TRUE
+    SKIP_UNITY_BUILD_INCLUSION ON)
+list(APPEND PULSEWRIGHT_SHARED_SOURCES "${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}")
+
 set(PULSEWRIGHT_SHARED_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0

@@ -8,6 +8,7 @@
 #include "model/TempelloDocument.h"
 #include "standalone/DeviceManager.h"
 #include "standalone/FrameworkMidiBackend.h"
+#include "standalone/RecordingMidiBackend.h"
 #include "standalone/TerminationRequest.h"
 
 namespace
@@ -63,8 +64,20 @@ void Application::MainWindow::closeButtonPressed()
 }
 
 //==============================================================================
+namespace
+{
+    // The system's devices, unless an end-to-end test asked for the recorder.
+    MidiDeviceBackend& programMidiBackend()
+    {
+        if (auto* recorder = RecordingMidiBackend::fromEnvironment())
+            return *recorder;
+
+        return getFrameworkMidiBackend();
+    }
+}
+
 Application::Application()
-    : backend (getFrameworkMidiBackend()),
+    : backend (programMidiBackend()),
       listensForTermination (true)
 {
 }

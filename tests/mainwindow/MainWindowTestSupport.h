@@ -20,6 +20,7 @@
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
+#include "widgets/Palette.h"
 
 #include <memory>
 
@@ -60,6 +61,22 @@ namespace mainwindowtest
     inline std::shared_ptr<Track> track (TempelloDocument& doc, size_t index)
     {
         return doc.selectedPattern->tracks.at (index);
+    }
+
+    // Pixels clearly brighter than the editor's background inside an area: text,
+    // icons or button faces.
+    inline int drawnPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+        const auto background = juce::Colour (gCommonBG).getBrightness();
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > background + 0.1f)
+                    ++count;
+
+        return count;
     }
 
     // An editor root that has had its first update (every listener refreshed).
