@@ -188,6 +188,19 @@ namespace
         for (auto& t : pattern.tracks)
             renderNotes (*t, {});
     }
+
+    // Song view, with the selected pattern twice in the song (or not at all).
+    void songOfTheSelectedPattern (TempelloDocument& doc, int times)
+    {
+        doc.patternMode = false;
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        doc.song->entries.clear();
+
+        for (int i = 0; i < times; ++i)
+            doc.song->entries.push_back ({ doc.selectedPattern, "entry" + juce::String (i), false, 0.0 });
+
+        doc.song->reconstruct();
+    }
 }
 
 //==============================================================================
@@ -260,14 +273,7 @@ TEST_F (DragOutTest, SongViewWritesEveryEntryAtItsStartWhateverIsSelected)
     renderNotes (muted, { { 0.0, 50, 0.5 } });
     muted.mute = 1;
 
-    doc.patternMode = false;
-    {
-        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
-        doc.song->entries.clear();
-        doc.song->entries.push_back ({ doc.selectedPattern, "first", false, 0.0 });
-        doc.song->entries.push_back ({ doc.selectedPattern, "again", false, 0.0 });
-        doc.song->reconstruct();
-    }
+    songOfTheSelectedPattern (doc, 2);
 
     press();
     const std::vector<FileEvent> expected {
@@ -278,11 +284,7 @@ TEST_F (DragOutTest, SongViewWritesEveryEntryAtItsStartWhateverIsSelected)
     EXPECT_EQ (writtenEvents(), expected);
 
     // A song without entries: the name and the end.
-    {
-        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
-        doc.song->entries.clear();
-        doc.song->reconstruct();
-    }
+    songOfTheSelectedPattern (doc, 0);
     press();
     EXPECT_EQ (writtenEvents().size(), 1u);
 }
@@ -497,14 +499,7 @@ namespace
             renderNotes (track, notes);
         }
 
-        doc.patternMode = false;
-        {
-            std::lock_guard<RecursivePriorityMutex> lock (trackLock);
-            doc.song->entries.clear();
-            doc.song->entries.push_back ({ doc.selectedPattern, "a", false, 0.0 });
-            doc.song->entries.push_back ({ doc.selectedPattern, "b", false, 0.0 });
-            doc.song->reconstruct();
-        }
+        songOfTheSelectedPattern (doc, 2);
 
         const auto bytes = mididragout::buildFile (mididragout::collectNotes (doc));
         return mididragout::writePrivately (folder, "file.mid", bytes);

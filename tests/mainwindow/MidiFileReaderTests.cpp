@@ -22,7 +22,7 @@ namespace
         int channel, note, velocity;
     };
 
-    void expectNotes (const reader::Track& track, std::initializer_list<ExpectedNote> expected)
+    void expectNotes (const reader::Track& track, const std::vector<ExpectedNote>& expected)
     {
         ASSERT_EQ (track.notes.size(), expected.size());
         size_t i = 0;
@@ -89,18 +89,7 @@ TEST (MidiFileReaderPairing, NotesPairAsPlayersHearThem)
         const auto result = readBytes (smf (96, { c.track }));
         ASSERT_EQ (result.problem, reader::Problem::none);
         ASSERT_EQ (result.content.tracks.size(), 1u);
-        ASSERT_EQ (result.content.tracks[0].notes.size(), c.expected.size());
-
-        for (size_t i = 0; i < c.expected.size(); ++i)
-        {
-            const auto& n = result.content.tracks[0].notes[i];
-            const auto& e = c.expected[i];
-            EXPECT_EQ (n.onTick, e.on) << i;
-            EXPECT_EQ (n.offTick, e.off) << i;
-            EXPECT_EQ (n.channel, e.channel) << i;
-            EXPECT_EQ (n.noteNumber, e.note) << i;
-            EXPECT_EQ (n.velocity, e.velocity) << i;
-        }
+        expectNotes (result.content.tracks[0], c.expected);
     }
 }
 

@@ -48,6 +48,16 @@ namespace
         juce::StringArray messages;
     };
 
+    // An editor root on a document with the usual import settings, its messages kept.
+    struct ImportDialogRoot
+    {
+        TempelloDocument doc { true };
+        ImportDialogSettings settings { doc };
+        SilentImportAlerts alerts;
+        ScopedAlertPresenter scopedAlerts { alerts };
+        std::unique_ptr<TempelloMainComponent> root = makeRoot (doc);
+    };
+
     // Tells each new track's listeners apart, as a track panel would hear them.
     struct NewTrackWatcher : public DocInfoUpdateListener, public TrackInfoUpdateListener
     {
@@ -217,11 +227,10 @@ TEST (MidiImportDialog, RadioMarksAreRoundAndFilledWhenOn)
 TEST (MidiImportDialog, ImportAddsTheTracksAndEverythingElseImportsNothing)
 {
     GUI_TEST_REQUIRES_DISPLAY();
-    TempelloDocument doc (true);
-    ImportDialogSettings settings (doc);
-    SilentImportAlerts alerts;
-    ScopedAlertPresenter scopedAlerts (alerts);
-    auto root = makeRoot (doc);
+    ImportDialogRoot editor;
+    auto& doc = editor.doc;
+    auto& root = editor.root;
+    auto& alerts = editor.alerts;
     const auto folder = scratchFolder ("dialog");
     const auto file = writeFile (folder.getChildFile ("two.mid"), smf (96, {
         TrackWriter().name ("One").on (0, 1, 60).off (24, 1, 60).end(),
@@ -298,11 +307,10 @@ TEST (MidiImportDialog, ImportAddsTheTracksAndEverythingElseImportsNothing)
 TEST (MidiImportDialog, ADroppedUnreadableFileIsNamedInAMessage)
 {
     GUI_TEST_REQUIRES_DISPLAY();
-    TempelloDocument doc (true);
-    ImportDialogSettings settings (doc);
-    SilentImportAlerts alerts;
-    ScopedAlertPresenter scopedAlerts (alerts);
-    auto root = makeRoot (doc);
+    ImportDialogRoot editor;
+    auto& doc = editor.doc;
+    auto& root = editor.root;
+    auto& alerts = editor.alerts;
     const auto folder = scratchFolder ("dialog-drop");
     const auto good = writeFile (folder.getChildFile ("good.mid"), smf (96, { TrackWriter().on (0, 1, 60).off (24, 1, 60).end() }));
     const auto bad = writeFile (folder.getChildFile ("bad.smf"), { 'M', 'T', 'h', 'd' });
@@ -324,9 +332,9 @@ TEST (MidiImportDialog, ADroppedUnreadableFileIsNamedInAMessage)
 TEST (MidiImportDialog, AnOpenDialogClosesWithItsEditor)
 {
     GUI_TEST_REQUIRES_DISPLAY();
-    TempelloDocument doc (true);
-    ImportDialogSettings settings (doc);
-    auto root = makeRoot (doc);
+    ImportDialogRoot editor;
+    auto& doc = editor.doc;
+    auto& root = editor.root;
     const auto file = writeFile (scratchFolder ("dialog-close").getChildFile ("a.mid"),
                                  smf (96, { TrackWriter().on (0, 1, 60).off (24, 1, 60).end() }));
 
