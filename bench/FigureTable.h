@@ -87,8 +87,11 @@ namespace figurekeys
         editorPaintPianoRollView,
         editorCursorTimers,
         editorPatternView16,
+        editorPatternStrip16 = 630,
+        editorSongView256,
         chordWindowFirstOpen = 700,
         chordDatabaseRead,
+        fileDialogListing2000 = 710,
         midiImportLarge = 800
     };
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The readers that take bytes from outside (document files, host state blocks,
-// the settings file, track elements, imported MIDI files), each wrapped as one
-// entry point that takes raw bytes. The fuzzing harnesses call them with generated input and
-// the model tests replay every input that ever broke one of them.
+// the settings file, track elements, the update feed, imported MIDI files), each
+// wrapped as one entry point that takes raw bytes. The fuzzing harnesses call
+// them with generated input and the model tests replay every input that ever
+// broke one of them.
 //
 // An entry point returns an empty string when the reader coped, or a
 // description of a broken promise (content it accepted that does not survive a
@@ -20,6 +21,7 @@
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
 #include "engine/MidiDevices.h"
+#include "UpdateFeedTarget.h"
 
 #include <cstdint>
 #include <cstring>
@@ -428,6 +430,7 @@ namespace fuzztargets
         if (harness == pluginState)     return restorePluginState;
         if (harness == settingsReader)  return readSettings;
         if (harness == trackReader)     return readTrack;
+        if (harness == updateFeedReader) return readUpdateFeed;
         if (harness == midiImport)      return importMidiFile;
         return nullptr;
     }

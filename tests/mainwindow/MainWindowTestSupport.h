@@ -63,6 +63,17 @@ namespace mainwindowtest
         return doc.selectedPattern->tracks.at (index);
     }
 
+    // Records the categories the document announces while it lives.
+    struct RecordingDocListener : public DocInfoUpdateListener
+    {
+        explicit RecordingDocListener (TempelloDocument& d) : doc (d)  { doc.addListener (this); }
+        ~RecordingDocListener() override                               { doc.removeListener (this); }
+        void onDocInfoUpdate (UpdateCategory category) override        { categories.push_back ((int) category); }
+
+        TempelloDocument& doc;
+        std::vector<int> categories;
+    };
+
     // Pixels clearly brighter than the editor's background inside an area: text,
     // icons or button faces.
     inline int drawnPixels (const juce::Image& image, juce::Rectangle<int> area)
