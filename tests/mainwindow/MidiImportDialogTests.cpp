@@ -179,7 +179,7 @@ TEST (MidiImportDialog, ControlsShowAndWriteTheDocumentsSettingsAtOnce)
     EXPECT_EQ (again.fixedChannelEditor.editor->value, 1);
 }
 
-TEST (MidiImportDialog, RadioMarksAreRoundAndFilledWhenOn)
+TEST (Pictures, MidiImportOptionDialogWithRoundRadioMarks)
 {
     TempelloDocument doc (true);
     ImportDialogSettings settings (doc);
