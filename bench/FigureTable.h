@@ -87,9 +87,13 @@ namespace figurekeys
         editorPaintPianoRollView,
         editorCursorTimers,
         editorPatternView16,
+        editorPatternStrip16 = 630,
+        editorSongView256,
         chordWindowFirstOpen = 700,
         chordDatabaseRead,
-        appIdleCpu = 800,
+        fileDialogListing2000 = 710,
+        midiImportLarge = 800,
+        appIdleCpu = 1000,
         appPlayingCpu,
         appResident
     };

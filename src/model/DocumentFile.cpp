@@ -1096,6 +1096,60 @@ namespace documentfile
         return parseDocument (readUpToZeroByte (in), problem);
     }
 
+    bool glanceFile (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return false;
+
+        const auto bytes = readUpToZeroByte (in);
+        ReadProblem why;
+        const auto range = checkedRange (bytes.getData(), bytes.getSize(), why);
+
+        if (! range.has_value())
+            return false;
+
+        // The markup is checked: the first tag that is neither a declaration, a
+        // processing instruction nor a comment opens the root element.
+        const auto* p = range->text;
+        const auto* end = p + range->numBytes;
+
+        const auto skipPast = [end] (const char* from, std::string_view marker) -> const char*
+        {
+            const std::string_view rest (from, (size_t) (end - from));
+            const auto found = rest.find (marker);
+            return found == std::string_view::npos ? nullptr : from + found + marker.size();
+        };
+
+        for (;;)
+        {
+            p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+
+            if (p == nullptr || end - p < 2)
+                return false;
+
+            if (p[1] == '?')
+                p = skipPast (p + 2, "?>");
+            else if (p[1] == '!')
+                p = skipPast (p + 2, end - p >= 4 && p[2] == '-' && p[3] == '-' ? "-->" : ">");
+            else
+                break;
+
+            if (p == nullptr)
+                return false;
+        }
+
+        const auto* nameStart = ++p;
+
+        while (p < end && *p != '>' && *p != '/' && ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (juce::uint8) *p))
+            ++p;
+
+        auto name = juce::String::fromUTF8 (nameStart, (int) (p - nameStart));
+        name = name.fromLastOccurrenceOf (":", false, false);
+        return name == rootTag || name == legacyRootTag;
+    }
+
     bool hasDocumentRootName (const juce::XmlElement& element)
     {
         const auto name = element.getTagNameWithoutNamespace();
@@ -1293,6 +1347,13 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
 {
     bool saved = false;
 
+    // The backups are read-only: a backup that was opened is saved under a new name.
+    if (! backup && juce::File::isAbsolutePath (path) && isInBackupFolder (juce::File (path)))
+    {
+        alertUser ("Save", "Backups are read-only. Save the sequence under another name in \"User Data\".");
+        return false;
+    }
+
     if (juce::File::isAbsolutePath (path))
         saved = filereplacement::replaceFile (juce::File (path),
                                               [this] (juce::OutputStream& out)
@@ -1329,8 +1390,8 @@ void TempelloDocument::closeFileDialog()
 
 void TempelloDocument::onSaveRequested (const juce::String& path)
 {
-    const bool overwritesAnotherFile = filePath.isNotEmpty()
-                                       && path != filePath
+    // A document that was never saved asks too: it has no file of its own.
+    const bool overwritesAnotherFile = path != filePath
                                        && juce::File::isAbsolutePath (path)
                                        && juce::File (path).existsAsFile();
 

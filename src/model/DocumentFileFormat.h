@@ -113,6 +113,12 @@ namespace documentfile
     // larger file than it takes to see that it is over the budget.
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, ReadProblem* problem = nullptr);
 
+    // Whether the file holds a document, judged as parseFile judges the text
+    // (well-formed UTF-8 XML within the budget) and then by the root element's
+    // name, without building the element tree: the open/save dialog asks this of
+    // every ".sng" file of a folder at every listing.
+    bool glanceFile (const juce::File& file);
+
     // Whether the element's tag, without any namespace prefix, names a document.
     // The comparison is exact, letter case included.
     bool hasDocumentRootName (const juce::XmlElement& element);
