@@ -11,7 +11,14 @@
 #include "common/AppSteps.h"
 
 #include "common/BlockDriver.h"
+#include "editors/PatternSelector.h"
+#include "editors/PatternThumbnail.h"
+#include "editors/PatternStripEdits.h"
 #include "editors/PianoRoll.h"
+#include "editors/SongEdits.h"
+#include "editors/SongGeometry.h"
+#include "editors/SongStructureView.h"
+#include "editors/SongView.h"
 #include "editors/TrackPanel.h"
 #include "mainwindow/CommonBar.h"
 #include "mainwindow/PatternUpperBar.h"
@@ -251,6 +258,20 @@ protected:
         auto* shift = findModulator (one, "ShiftModulator");
         ASSERT_NE (shift, nullptr);
         EXPECT_GT (shift->getIntensities()[0], 0.05f) << "the knob turned the shift up";
+
+        // The second pattern, and the song of the two.
+        ASSERT_EQ (stored.patterns.size(), 2u);
+        auto& secondPattern = *stored.patterns[1];
+        ASSERT_EQ (secondPattern.tracks.size(), 1u);
+        EXPECT_EQ (secondPattern.tracks[0]->midiOutChannel.load(), 3);
+        EXPECT_EQ (secondPattern.tracks[0]->midiOutID, "pulsewright-recorder");
+
+        std::vector<juce::String> arranged;
+        for (const auto& entry : stored.song->entries)
+            arranged.push_back (entry.pattern->uuid);
+
+        EXPECT_EQ (arranged, (std::vector<juce::String> { first.uuid, secondPattern.uuid }));
+        EXPECT_FALSE (stored.patternMode.load()) << "saved in song view";
     }
 
     // What the output received after Play against the saved document: the tempo
@@ -283,14 +304,24 @@ protected:
                 track2Notes.push_back (m.dueMs);
         }
 
+        std::vector<double> secondPatternNotes;
+        for (const auto& m : ons)
+            if (m.message.getChannel() == 3)
+                secondPatternNotes.push_back (m.dueMs);
+
         ASSERT_GE (track1Kicks.size(), 4u);
         ASSERT_GE (track2Notes.size(), 1u);
+        ASSERT_GE (secondPatternNotes.size(), 2u);
 
-        for (size_t i = 1; i < track1Kicks.size(); ++i)
+        for (size_t i = 1; i < 4; ++i)
             EXPECT_NEAR (track1Kicks[i] - track1Kicks[i - 1], 2.0 * msPerBeat, 0.05) << "at " << bpm << " bpm";
 
         EXPECT_NEAR (track1Kicks[0] - track2Notes[0], (shiftBeats - 1.0 / 3.0) * msPerBeat, 0.05)
             << "the first track's notes are shifted by " << shiftBeats << " beats";
+
+        // The song goes on with the second pattern at beat 8, unshifted.
+        EXPECT_NEAR (secondPatternNotes[0] - track1Kicks[0], (8.0 - shiftBeats) * msPerBeat, 0.05);
+        EXPECT_NEAR (secondPatternNotes[1] - secondPatternNotes[0], 2.0 * msPerBeat, 0.05);
 
         // The same run rendered by the document itself, block by block.
         for (auto& pattern : stored.patterns)
@@ -475,6 +506,49 @@ TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
 
     picture (app.waitForStillImage(), "outputs_chosen");
 
+    // ---- a second pattern, on the recording output too, channel 3 -----------------------
+    auto& strip = *editor.patternStrip;
+    before = app.waitForStillImage();
+    ASSERT_TRUE (input->click (twin.screenCentre (strip.additionTile)));
+    parkPointer();
+    patternstrip::appendNewPattern (doc);
+    twin.settle();
+    ASSERT_EQ (strip.thumbnails.size(), 2u);
+    ASSERT_TRUE (waitForChange (app, before, twin.windowBounds (*strip.thumbnails[1]), 100)) << "a second pattern tile appeared";
+    picture (app.waitForStillImage(), "pattern_added");
+
+    ASSERT_NE (twin.trackPanel (0), nullptr);
+    chooseFromList (app, twin, *twin.trackPanel (0)->outputDeviceChooser, 1);
+    chooseFromList (app, twin, *twin.trackPanel (0)->channelChooser, 3);
+
+    // ---- song view, and both patterns dragged from their tiles into the song ----------
+    before = app.waitForStillImage();
+    ASSERT_TRUE (input->click (appsteps::cellCentre (twin, editor.upperBar->modeButton, 1)));
+    parkPointer();
+    editor.upperBar->modeButton.clickCell (1, 0);
+    twin.settle();
+    ASSERT_TRUE (editor.songView->isVisible());
+    auto& lane = *editor.songView->structureView;
+    ASSERT_TRUE (waitForChange (app, before, twin.windowBounds (lane), 500)) << "the song view opened";
+    picture (app.waitForStillImage(), "song_view");
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        // Dropped right of every block, the pattern goes to the song's end.
+        const auto end = songgeometry::originX (lane.scrollStart())
+                       + (int) (doc.song->totalLength * lane.pixelsPerBeat()) + 30;
+        const auto target = twin.screenPoint (lane, { end, songgeometry::rulerHeight + (lane.getHeight() - songgeometry::rulerHeight) / 2 });
+
+        before = app.waitForStillImage();
+        ASSERT_TRUE (input->drag (twin.screenCentre (*strip.thumbnails[i]), target, 15));
+        parkPointer();
+        songedits::dropPattern (doc, doc.patterns[i]->uuid, -1);
+        twin.settle();
+        ASSERT_TRUE (waitForChange (app, before, twin.windowBounds (lane), 50)) << "pattern " << (i + 1) << " went into the song";
+    }
+
+    picture (app.waitForStillImage(), "song_arranged");
+
     // ---- play, let it play a whole loop and the start of the next, stop ---------------
     const auto linesBeforePlay = readSessionRecord (firstRecord).size();
     auto& transport = *editor.upperBar->playControlButtons;
@@ -483,26 +557,19 @@ TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
     ASSERT_TRUE (input->click (appsteps::cellCentre (twin, transport, PlayControlButtons::playCell)));
     parkPointer();
 
-    // Eight beats at 80 bpm are 6 s; playing is over once a note due 6 s after the
-    // first has been handed to the output.
+    // The first pattern lasts eight beats, 6 s at 80 bpm; playing is over once the
+    // second pattern's track (channel 3) has sounded twice.
     ASSERT_TRUE (appdriver::waitFor ([&]
     {
         const auto all = readSessionRecord (firstRecord);
-        std::optional<double> first;
+        int secondPatternNotes = 0;
 
         for (size_t i = linesBeforePlay; i < all.size(); ++i)
-        {
-            if (! all[i].message.isNoteOn())
-                continue;
+            if (all[i].message.isNoteOn() && all[i].message.getChannel() == 3)
+                ++secondPatternNotes;
 
-            if (! first.has_value())
-                first = all[i].dueMs;
-            else if (all[i].dueMs >= *first + 6100.0)
-                return true;
-        }
-
-        return false;
-    }, 60000)) << "the notes of more than one loop reached the output";
+        return secondPatternNotes >= 2;
+    }, 60000)) << "the song played into its second pattern";
 
     picture (app.shot(), "playing");
 
