@@ -29,46 +29,6 @@
 
 namespace
 {
-    // Time on a processor of every thread of the process, in seconds: the
-    // scheduler's nanosecond count of each thread (/proc/<pid>/task/*/schedstat)
-    // where the kernel keeps it, else the user and system time of
-    // /proc/<pid>/stat, which comes in whole clock ticks (10 ms) and is too coarse
-    // for a share of about one percent over 10 s.
-    double cpuSecondsOf (pid_t pid)
-    {
-        const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
-        double nanoseconds = 0.0;
-        bool precise = true;
-
-        for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
-        {
-            const auto fields = juce::StringArray::fromTokens (task.getChildFile ("schedstat").loadFileAsString(), " ", {});
-
-            if (fields.size() < 1 || ! fields[0].containsOnly ("0123456789"))
-            {
-                precise = false;
-                break;
-            }
-
-            nanoseconds += fields[0].getDoubleValue();
-        }
-
-        if (precise && nanoseconds > 0.0)
-            return nanoseconds / 1.0e9;
-
-        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-
-        // The fields after the command name, which stands in parentheses and may
-        // hold spaces; utime and stime are fields 14 and 15 of the whole line.
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-
-        if (fields.size() < 13)
-            return -1.0;
-
-        const auto ticks = fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
-        return (double) ticks / (double) ::sysconf (_SC_CLK_TCK);
-    }
-
     juce::int64 residentKilobytesOf (pid_t pid)
     {
         for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString()))
@@ -110,12 +70,12 @@ namespace
     double cpuShareOver (pid_t pid, double seconds, const char* what)
     {
         const auto threadsBefore = threadUseOf (pid);
-        const auto startCpu = cpuSecondsOf (pid);
+        const auto startCpu = appdriver::processCpuSeconds (pid);
         const auto startWall = juce::Time::getMillisecondCounterHiRes();
 
         juce::Thread::sleep ((int) (seconds * 1000.0));
 
-        const auto cpu = cpuSecondsOf (pid) - startCpu;
+        const auto cpu = appdriver::processCpuSeconds (pid) - startCpu;
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
 
         if (showThreads)

@@ -606,7 +606,10 @@ namespace appdriver
     {
         for (const auto& w : display.windows())
         {
-            if (! w.overrideRedirect && juce::String (juce::CharPointer_UTF8 (w.name.c_str())).startsWith ("Pulsewright")
+            const juce::String title (juce::CharPointer_UTF8 (w.name.c_str()));
+
+            // "Pulsewright", or "Pulsewright - " and the document's name.
+            if (! w.overrideRedirect && (title == "Pulsewright" || title.startsWith ("Pulsewright - "))
                 && w.width >= 200 && w.height >= 100)
             {
                 windowId = w.id;
@@ -649,10 +652,68 @@ namespace appdriver
         return latest.isValid() ? latest : previous;
     }
 
+    double AppSession::cpuSeconds() const
+    {
+        return processCpuSeconds (program.getPid());
+    }
+
+    bool AppSession::waitUntilSettled (int timeoutMs)
+    {
+        return appdriver::waitUntilSettled (program.getPid(), timeoutMs);
+    }
+
+    bool waitUntilSettled (pid_t pid, int timeoutMs)
+    {
+        return waitFor ([pid]
+        {
+            const auto before = processCpuSeconds (pid);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            juce::Thread::sleep (250);
+            const auto used = processCpuSeconds (pid) - before;
+            return before >= 0.0 && used >= 0.0 && used < 0.1 * (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        }, timeoutMs);
+    }
+
     bool AppSession::requestClose()
     {
         findMainWindow();
         return windowId != 0 && display.requestClose (windowId);
+    }
+
+    double processCpuSeconds (pid_t pid)
+    {
+        // The scheduler's nanosecond count of each thread where the kernel keeps
+        // it; else user and system time in whole clock ticks (10 ms), which is too
+        // coarse for a share of about one percent over 10 s.
+        const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+        double nanoseconds = 0.0;
+        bool precise = true;
+
+        for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto fields = juce::StringArray::fromTokens (task.getChildFile ("schedstat").loadFileAsString(), " ", {});
+
+            if (fields.isEmpty() || ! fields[0].containsOnly ("0123456789"))
+            {
+                precise = false;
+                break;
+            }
+
+            nanoseconds += fields[0].getDoubleValue();
+        }
+
+        if (precise && nanoseconds > 0.0)
+            return nanoseconds / 1.0e9;
+
+        // The fields after the command name, which stands in parentheses and may
+        // hold spaces; utime and stime are fields 14 and 15 of the whole line.
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (fields.size() < 13)
+            return -1.0;
+
+        return (double) (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / (double) ::sysconf (_SC_CLK_TCK);
     }
 
     juce::File programFolderIn (const juce::File& home)

@@ -171,6 +171,13 @@ namespace appdriver
         // Waits for the window's look to hold still for two captures in a row.
         juce::Image waitForStillImage (int timeoutMs = 10000);
 
+        // Waits until the program has settled: under a tenth of a core over a
+        // quarter of a second (what it does at start-up, after a load, ...).
+        bool waitUntilSettled (int timeoutMs = 30000);
+
+        // Processor time of all the program's threads so far, in seconds.
+        double cpuSeconds() const;
+
         // The close button of the main window, as a window manager passes it on.
         bool requestClose();
 
@@ -186,6 +193,14 @@ namespace appdriver
         unsigned long windowId = 0;
         juce::Rectangle<int> bounds;
     };
+
+    // Processor time of all threads of a process so far, in seconds (see the
+    // benchmark of the running app).
+    double processCpuSeconds (pid_t pid);
+
+    // Waits until the process has settled: under a tenth of a core over a quarter
+    // of a second.
+    bool waitUntilSettled (pid_t pid, int timeoutMs = 30000);
 
     // The settings and documents folder of the program inside a home folder.
     juce::File programFolderIn (const juce::File& home);

@@ -28,7 +28,7 @@ protected:
     {
         // The window takes the editor's size once the plug-in's view is attached.
         for (const auto& w : display->windows())
-            if (! w.overrideRedirect && w.name == "Pulsewright Test Host" && w.width >= 400)
+            if (! w.overrideRedirect && w.name == "Test Host" && w.width >= 400)
                 return w;
 
         return std::nullopt;
