@@ -77,8 +77,7 @@ bool TempelloDocument::glanceFile (const juce::String& path) const
     if (! file.existsAsFile())
         return false;
 
-    auto root = documentfile::parseFile (file);
-    return root != nullptr && documentfile::hasDocumentRootName (*root);
+    return documentfile::holdsDocument (file);
 }
 
 void TempelloDocument::showSaveLoadWindow (juce::Component* origin, SaveLoadDialogContent::DialogType type,

@@ -31,6 +31,7 @@ class PianoRoll;
 class LevelView;
 
 namespace documentfile { enum class ReadProblem; }
+namespace documentbudget { struct Verdict; }
 
 // The one document of either deliverable, and the object through which a host
 // drives playback. Everything here is used on the message thread unless noted;
@@ -118,7 +119,17 @@ public:
     juce::String getPatternUuid (const Pattern* pattern) const override;
     int getNextTrackNumbering (const Pattern* pattern) const override;
     Track* findTrack (const juce::String& patternUuid, const juce::String& trackUuid) override;
+    // The one check of every edit, import or generator that makes the document
+    // larger: whether the document, grown by `growth` (counts removed are
+    // negative), still opens again within the document budget. When it would
+    // not, the user is told what was refused (`what`, e.g. "The pattern can not
+    // be made 64 beats long.") and by how much, and the answer is false: the
+    // caller then changes nothing. Message thread.
+    bool mayGrow (const DocumentSize& growth, const juce::String& what) override;
     // ---- end TrackDocument --------------------------------------------------
+
+    // The same question without telling anyone.
+    documentbudget::Verdict judgeGrowth (const DocumentSize& growth) const;
 
     // ---- playback -----------------------------------------------------------
     void prepareToPlay (double sampleRate, int blockSize) override;
@@ -168,7 +179,11 @@ public:
     // Both report success. A failed read leaves the document exactly as it was
     // (and says why in `problem` when given); a failed save leaves the previous
     // file, the path and the modified flag alone.
-    bool importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem = nullptr);
+    // A text refused as too large says why in `verdict`.
+    bool importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem = nullptr,
+                        documentbudget::Verdict* verdict = nullptr);
+    // Never writes a file that the reader would refuse: a document over the budget
+    // is not saved (and, unless it is a backup, the user is told why).
     bool saveToFile (const juce::String& path, bool backup);
     void showSaveLoadWindow (juce::Component* origin, SaveLoadDialogContent::DialogType type,
                              std::function<void (int)> onClose);
