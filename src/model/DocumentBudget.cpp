@@ -226,7 +226,9 @@ namespace documentbudget
 
     juce::String Verdict::describe (bool wouldNeed) const
     {
-        const auto [n, l] = spellApart (needed, limit);
+        // "More than" the limit itself when only that much was read.
+        const auto [n, l] = atLeast ? std::make_pair (formatBytes (needed - 1), formatBytes (limit))
+                                    : spellApart (needed, limit);
 
         switch (excess)
         {
@@ -258,7 +260,10 @@ namespace documentbudget
     namespace
     {
         constexpr juce::int64 widestInteger = 11;       // "-2147483648"
-        constexpr juce::int64 widestNumber = 24;        // a double as the framework spells it, at its longest
+        // A double as the framework spells it, at its longest: "-1.234567890123457e-300"
+        // (15 decimals in scientific form) or "-0.00001234567890123457" (20 decimals
+        // just above 1e-5); the form in between is shorter.
+        constexpr juce::int64 widestNumber = 23;
         constexpr juce::int64 widestStep = 5;           // "16383"
         constexpr juce::int64 widestNoteNumber = 3;
         constexpr juce::int64 flag = 1;
@@ -347,9 +352,17 @@ namespace documentbudget
             std::vector<ModulatorShape> children;
         };
 
-        bool isNumber (const juce::String& value)
+        // How wide a value of the kind's default can get: a whole number, any
+        // number, or a text that stays as it is (the kind's name).
+        juce::int64 widestLike (const juce::String& value)
         {
-            return value.isNotEmpty() && value.containsOnly ("0123456789+-.eE") ;
+            if (value.isNotEmpty() && value.containsOnly ("0123456789-"))
+                return widestInteger;
+
+            if (value.isNotEmpty() && value.containsOnly ("0123456789+-.eE"))
+                return widestNumber;
+
+            return escaped (value);
         }
 
         ModulatorShape shapeOf (const juce::XmlElement& element)
@@ -361,7 +374,7 @@ namespace documentbudget
             {
                 const auto name = element.getAttributeName (i);
                 const auto value = element.getAttributeValue (i);
-                shape.attributes.emplace_back (name, name == "uuid" ? -1 : isNumber (value) ? widestNumber : escaped (value));
+                shape.attributes.emplace_back (name, name == "uuid" ? -1 : widestLike (value));
             }
 
             for (auto* child : element.getChildIterator())

@@ -62,3 +62,13 @@ void NoteClipboard::paste (Track& track, const std::vector<Entry>& clipboard, do
         track.setNote (targetStep (entry.step, minStep, numSteps, track.subdiv, displayPpq),
                        entry.noteNumber, entry.note, false);
 }
+
+DocumentSize NoteClipboard::growthOfPaste (const std::vector<Entry>& clipboard)
+{
+    DocumentSize growth;
+
+    for (const auto& entry : clipboard)
+        growth += documentbudget::sizeOfNote (entry.note);
+
+    return growth;
+}

@@ -1,5 +1,7 @@
 #include "model/Song.h"
 
+#include "model/DocumentBudget.h"
+
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 
@@ -99,6 +101,19 @@ void Song::select (juce::String instanceUuid)
 
 void Song::duplicateSelected()
 {
+    if (document != nullptr)
+    {
+        DocumentSize growth;
+
+        for (const auto& entry : entries)
+            if (entry.selected)
+                growth += documentbudget::sizeOfSongEntry (entry.pattern != nullptr ? entry.pattern->uuid : juce::String(),
+                                                           entry.instanceUuid);
+
+        if (! document->mayGrow (growth, "The selected song entries can not be duplicated."))
+            return;
+    }
+
     ScopedTrackLock lock (trackLock);
 
     for (auto it = entries.begin(); it != entries.end(); ++it)

@@ -91,7 +91,9 @@ public:
 
     // ---- patterns -----------------------------------------------------------
     void selectPattern (const std::shared_ptr<Pattern>& pattern);
-    void insertPattern (juce::String beforeUuid, juce::XmlElement* xml);
+    // False, inserting nothing, when the document would grow too large to open
+    // again (the user is told).
+    bool insertPattern (juce::String beforeUuid, juce::XmlElement* xml);
     // The uuid of the pattern that followed the removed one, "end", or empty
     // when the document holds a single pattern (nothing removed then).
     juce::String removePattern (juce::String uuid, bool async = false);
@@ -223,6 +225,8 @@ public:
     int getArpeggiatorBaseNote();
     std::vector<int> getArpeggiatorNoteList();
     void putArpeggiatorSequence();
+    // The most a figure of the generator written from startStep can add to the track.
+    static DocumentSize growthOfGeneratedFigure (const DefaultTimingGenerator& generator, const Track& track, int startStep);
     // ---- end generator output -----------------------------------------------
 
     // ---- plug-in state ------------------------------------------------------
