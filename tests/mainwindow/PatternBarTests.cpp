@@ -5,6 +5,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "mainwindow/PatternUpperBar.h"
+#include "model/DocumentBudget.h"
 #include "model/DocumentFileTestSupport.h"
 
 using namespace mainwindowtest;
@@ -440,4 +441,49 @@ TEST (PatternBarSwitches, EditToolsAutoScrollAndChordWindow)
     EXPECT_TRUE (root->chordWindow->isAlwaysOnTop());
     EXPECT_EQ (root->chordWindow->getBounds().getCentre(), juce::Point<int> (440, 300));
     EXPECT_FALSE (doc.modified);
+}
+
+//==============================================================================
+// Past the document budget every action that would add to the document is
+// refused with a message, leaves no undo step, and the length box shows the
+// length the pattern kept.
+TEST (PatternBarBudget, ActionsThatWouldCrossTheBoundAreRefusedAndChangeNothing)
+{
+    using Action = std::function<void (PatternUpperBar&)>;
+
+    struct Case { const char* what; Action action; const char* refusal; };
+    const Case cases[] = {
+        { "a longer pattern", [] (PatternUpperBar& bar) { bar.setPatternLength (64); }, "The pattern can not be made 64 beats long." },
+        { "a new track", [] (PatternUpperBar& bar) { bar.addTrack(); }, "No track can be added." },
+        { "duplicated tracks", [] (PatternUpperBar& bar) { bar.duplicateSelectedTracks(); }, "The selected tracks can not be duplicated." },
+        { "separated tracks", [] (PatternUpperBar& bar) { bar.separateSelectedNotes(); }, "The selected tracks can not be separated." },
+        { "tracks separated by pitch", [] (PatternUpperBar& bar) { bar.separateByPitch(); }, "The selected tracks can not be separated by pitch." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        docfiletest::ScriptedUser user;
+        const ScopedAlertPresenter presenter (user);
+
+        PatternBarFixture f;
+        f.select ({ "A", "B" });
+        f.named ("A").setNote (0, 40, selectedNote(), false);
+        f.named ("A").setNote (0, 50, note(), false);
+        f.doc.actionManager.clear();
+        f.doc.modified = false;
+
+        const auto before = docfiletest::exportText (f.doc);
+        const auto boxText = f.bar.lengthBox->getText();
+        const documentbudget::ScopedLimits limits (documentbudget::memoryNeeded (documentbudget::sizeOf (f.doc)) + 16);
+
+        c.action (f.bar);
+
+        EXPECT_EQ (docfiletest::exportText (f.doc), before);
+        EXPECT_EQ (f.bar.lengthBox->getText(), boxText);
+        EXPECT_EQ (f.doc.actionManager.getNumActions(), 0u);
+        EXPECT_FALSE (f.doc.modified);
+        ASSERT_EQ (user.requests.size(), 1u);
+        EXPECT_TRUE (user.requests.front().message.startsWith (c.refusal)) << user.requests.front().message;
+    }
 }
