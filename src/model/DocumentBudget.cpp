@@ -20,6 +20,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <tuple>
+#include <typeindex>
 #include <vector>
 
 //==============================================================================
@@ -282,8 +284,13 @@ namespace documentbudget
         {
         public:
             ElementBound (int depth, const char* tagName, bool isRoot = false)
+                : ElementBound (depth, (juce::int64) std::strlen (tagName), isRoot)
+            {
+            }
+
+            ElementBound (int depth, juce::int64 tagBytes, bool isRoot = false)
                 : indentation ((juce::int64) depth * XmlTextWriter::indentationPerLevel),
-                  tagLength ((juce::int64) std::strlen (tagName)),
+                  tagLength (tagBytes),
                   attributeIndentation (indentation + tagLength + 1),
                   bytes ((isRoot ? 0 : lineEnd + indentation) + 1 + tagLength)
             {
@@ -347,8 +354,8 @@ namespace documentbudget
         // and its children.
         struct ModulatorShape
         {
-            juce::String tag;
-            std::vector<std::pair<juce::String, juce::int64>> attributes;
+            juce::int64 tagLength = 0;
+            std::vector<std::pair<juce::int64, juce::int64>> attributes;    // name's length, widest value
             std::vector<ModulatorShape> children;
         };
 
@@ -368,13 +375,13 @@ namespace documentbudget
         ModulatorShape shapeOf (const juce::XmlElement& element)
         {
             ModulatorShape shape;
-            shape.tag = element.getTagName();
+            shape.tagLength = element.getTagName().getNumBytesAsUTF8();
 
             for (int i = 0; i < element.getNumAttributes(); ++i)
             {
                 const auto name = element.getAttributeName (i);
                 const auto value = element.getAttributeValue (i);
-                shape.attributes.emplace_back (name, name == "uuid" ? -1 : widestLike (value));
+                shape.attributes.emplace_back ((juce::int64) name.getNumBytesAsUTF8(), name == "uuid" ? -1 : widestLike (value));
             }
 
             for (auto* child : element.getChildIterator())
@@ -386,10 +393,10 @@ namespace documentbudget
 
         DocumentSize boundOfShape (const ModulatorShape& shape, int depth, juce::int64 uuidBytes)
         {
-            ElementBound element (depth, shape.tag.toRawUTF8());
+            ElementBound element (depth, shape.tagLength);
 
-            for (const auto& [name, widest] : shape.attributes)
-                element.attribute (name.getNumBytesAsUTF8(), widest < 0 ? uuidBytes : widest);
+            for (const auto& [nameLength, widest] : shape.attributes)
+                element.attribute (nameLength, widest < 0 ? uuidBytes : widest);
 
             DocumentSize children;
 
@@ -401,19 +408,20 @@ namespace documentbudget
         }
 
         // Shapes by kind (and, for the cycle modifier, by the lengths of its
-        // cycles: one element per value). Built from a new modulator of the kind,
-        // once: the kinds write the same attributes whatever their settings.
+        // cycles: one element per value). Built from a modulator of the kind, once:
+        // the kinds write the same attributes whatever their settings. Looked up by
+        // type, without making a string: a document may have thousands.
         const ModulatorShape& shapeFor (const GenericModulator& modulator)
         {
+            using Key = std::tuple<std::type_index, size_t, size_t, size_t>;
             static std::mutex lock;
-            static std::map<juce::String, ModulatorShape> shapes;
+            static std::map<Key, ModulatorShape> shapes;
 
-            auto key = modulator.getModulatorID();
-            const auto* cycle = dynamic_cast<const ArbitralDrawModulator*> (&modulator);
+            Key key { std::type_index (typeid (modulator)), 0, 0, 0 };
 
-            if (cycle != nullptr)
-                key << "/" << (int) cycle->timingCycle.size() << "/" << (int) cycle->velocityCycle.size()
-                    << "/" << (int) cycle->durationCycle.size();
+            if (const auto* cycle = dynamic_cast<const ArbitralDrawModulator*> (&modulator))
+                key = { std::type_index (typeid (modulator)), cycle->timingCycle.size(), cycle->velocityCycle.size(),
+                        cycle->durationCycle.size() };
 
             const std::lock_guard<std::mutex> guard (lock);
             auto found = shapes.find (key);

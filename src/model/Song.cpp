@@ -153,12 +153,16 @@ juce::XmlElement* Song::exportToXml() const
     auto* element = new juce::XmlElement ("Song");
     element->setAttribute ("loop", loop.load() ? 1 : 0);
 
-    for (auto& entry : entries)
+    // Made from the last entry to the first, each put in front of the ones
+    // already there: appending walks every child before it, and a long song
+    // took seconds to save.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     {
-        auto* instance = element->createNewChildElement ("PatternInstance");
-        instance->setAttribute ("patternUuid", entry.pattern != nullptr ? entry.pattern->uuid : juce::String());
-        instance->setAttribute ("instanceUuid", entry.instanceUuid);
-        instance->setAttribute ("selected", entry.selected ? 1 : 0);
+        auto* instance = new juce::XmlElement ("PatternInstance");
+        instance->setAttribute ("patternUuid", it->pattern != nullptr ? it->pattern->uuid : juce::String());
+        instance->setAttribute ("instanceUuid", it->instanceUuid);
+        instance->setAttribute ("selected", it->selected ? 1 : 0);
+        element->prependChildElement (instance);
     }
 
     return element;
