@@ -389,8 +389,20 @@ namespace documentfile
                 if (value.start == nullptr)
                     return 1;
 
-                const auto text = decodedText (value);
-                return text.has_value() ? juce::jlimit (1, Track::maxSteps, text->getIntValue()) : Track::maxSteps;
+                const auto number = integerOf (value);
+                return number.has_value() ? juce::jlimit (1, Track::maxSteps, *number) : Track::maxSteps;
+            }
+
+            // The whole number the framework reads from the value (leading blanks,
+            // a sign, digits), or nothing when a reference hides what it says.
+            // Read in place: the closing quote ends the digits.
+            static std::optional<int> integerOf (const Name& value)
+            {
+                if (std::memchr (value.start, '&', value.length) == nullptr)
+                    return juce::CharPointer_UTF8 (value.start).getIntValue32();
+
+                const auto text = decodedValue (value);
+                return text.has_value() ? std::optional<int> (text->getIntValue()) : std::nullopt;
             }
 
             // The sub-notes a note is played as, from its "SubstepDiv", as the
@@ -400,9 +412,9 @@ namespace documentfile
                 if (value.start == nullptr)
                     return 1;
 
-                const auto text = decodedText (value);
-                return text.has_value() ? juce::jlimit (1, CoreNoteEvent::maxSubNotes, text->getIntValue())
-                                        : CoreNoteEvent::maxSubNotes;
+                const auto number = integerOf (value);
+                return number.has_value() ? juce::jlimit (1, CoreNoteEvent::maxSubNotes, *number)
+                                          : CoreNoteEvent::maxSubNotes;
             }
 
             static std::optional<juce::String> decodedText (const Name& value)
