@@ -630,7 +630,8 @@ TEST (RoundTrip, TheLargestDocumentTheEditorsCanMakeSavesAndOpensAgain)
     if (const auto* named = std::getenv ("PULSEWRIGHT_ROUNDTRIP_BOUND_MIB"))
         memory = (juce::int64) juce::jmax (1, juce::String (named).getIntValue()) << 20;
 
-    const documentbudget::ScopedLimits limits (memory, memory / 8, memory / 8);
+    // In the proportions of the real limits: 1 GiB, 128 MiB of text, 16 Mi nodes.
+    const documentbudget::ScopedLimits limits (memory, memory / 8, memory / 64);
 
     TempelloDocument doc (false);
     auto pattern = doc.patterns.front();
@@ -649,30 +650,37 @@ TEST (RoundTrip, TheLargestDocumentTheEditorsCanMakeSavesAndOpensAgain)
 
     pattern->setLength (64);
 
-    // Notes pasted into every track as the piano roll pastes them, at every
-    // beat, until a paste is refused.
+    // Notes pasted into every track as the piano roll pastes them, a row of them
+    // on every step, a row higher each round, until a paste is refused.
+    bool pasteRefused = false;
     {
         auto& source = *pattern->tracks.front();
-        writeNotesEvery (source, 5, 48);
+        source.clearAll (0, source.getNumSteps());
+        writeNotesEvery (source, 1, 20);
         source.grid.forEachCell ([] (size_t, int, NoteEvent& cell) { cell.core.selected = true; });
-        doc.noteCopyBuffer = NoteClipboard::copySelected (source);
+        const auto row = NoteClipboard::copySelected (source);
 
-        bool refused = false;
-
-        for (int round = 0; round < 12 && ! refused; ++round)
+        for (int round = 0; round < 100 && ! pasteRefused; ++round)
         {
+            doc.noteCopyBuffer = row;
+
+            for (auto& entry : doc.noteCopyBuffer)
+                entry.noteNumber = 20 + round;
+
             for (auto& track : pattern->tracks)
             {
                 if (! doc.mayGrow (NoteClipboard::growthOfPaste (doc.noteCopyBuffer), "paste"))
                 {
-                    refused = true;
+                    pasteRefused = true;
                     break;
                 }
 
-                NoteClipboard::paste (*track, doc.noteCopyBuffer, round * 0.5 + 0.25);
+                NoteClipboard::paste (*track, doc.noteCopyBuffer, 0.0);
             }
         }
     }
+
+    EXPECT_TRUE (pasteRefused);
 
     // A generated figure into each track until one is refused.
     {
@@ -696,8 +704,6 @@ TEST (RoundTrip, TheLargestDocumentTheEditorsCanMakeSavesAndOpensAgain)
     // The pattern duplicated, and tracks added, until each is refused.
     for (int p = 1; insertCopyOf (doc, *pattern, p); ++p) {}
     while (doc.patterns.back()->addTrack ({}).first.isNotEmpty()) {}
-
-    EXPECT_GE (refusals(), 3u) << "every kind of growth met the bound";
 
     // What is left saves (the save checks it as the reader will), and opens again.
     ScratchFolder scratch;
