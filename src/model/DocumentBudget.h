@@ -97,10 +97,11 @@ namespace documentbudget
     // The text the reader gets through in a few seconds (2.7 s measured for
     // this much of a saved document's text).
     constexpr juce::int64 nominalTextLimit = (juce::int64) 128 << 20;
-    // Elements, attributes and runs of text: what the parser spends its time on.
-    // A saved document has one every 18 bytes or so, so its text reaches its
-    // limit long before this.
-    constexpr juce::int64 nominalNodeLimit = (juce::int64) 16 << 20;
+    // Elements, attributes and runs of text: what the parser spends its time on
+    // (0.6 s to count this many of the smallest, before parsing them). A saved
+    // document has one every 17 bytes or more, so its text reaches its limit
+    // first.
+    constexpr juce::int64 nominalNodeLimit = (juce::int64) 8 << 20;
     // The program writes eight levels; the framework's parser recurses once per
     // level and overflows its stack some ten thousand levels down.
     constexpr int maxNestingDepth = 64;

@@ -6,6 +6,7 @@
 #include "model/TempelloDocument.h"
 
 #include "model/AlertSeam.h"
+#include "model/DocumentBudget.h"
 #include "model/DocumentFileFormat.h"
 #include "model/FileReplacement.h"
 #include "model/FreedMemory.h"
@@ -723,30 +724,41 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::R
 
 bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
 {
-    // The text is measured as the reader will measure it before any of it is
-    // written: a file its own reader would refuse is never made.
-    juce::MemoryOutputStream text;
-    exportAsXML (text);
-    const auto measure = documentfile::measureText (text.getData(), text.getDataSize());
+    // Never a file that its own reader would refuse. The document's own count is
+    // never below the one the reader makes of its text (every value reckoned at
+    // its widest), so when that fits the text is written straight out; when it
+    // does not, the text is made first and measured as the reader will measure it.
+    std::unique_ptr<juce::MemoryOutputStream> measuredText;
 
-    if (measure.problem != documentfile::ReadProblem::none)
+    if (! documentbudget::judge (documentbudget::sizeOf (*this)).fits())
     {
-        if (! backup)
-            alertUser ("Save", "The sequence was not saved to\n" + path + "\n\n"
-                                   + (measure.problem == documentfile::ReadProblem::tooLarge
-                                          ? measure.verdict.describe (true)
-                                                + " Remove some patterns, tracks or notes, then save it again."
-                                          : juce::String ("It would not read back as it is.")));
-        return false;
+        measuredText = std::make_unique<juce::MemoryOutputStream>();
+        exportAsXML (*measuredText);
+        const auto measure = documentfile::measureText (measuredText->getData(), measuredText->getDataSize());
+
+        if (measure.problem != documentfile::ReadProblem::none)
+        {
+            if (! backup)
+                alertUser ("Save", "The sequence was not saved to\n" + path + "\n\n"
+                                       + (measure.problem == documentfile::ReadProblem::tooLarge
+                                              ? measure.verdict.describe (true)
+                                                    + " Remove some patterns, tracks or notes, then save it again."
+                                              : juce::String ("It would not read back as it is.")));
+            return false;
+        }
     }
 
     bool saved = false;
 
     if (juce::File::isAbsolutePath (path))
         saved = filereplacement::replaceFile (juce::File (path),
-                                              [&text] (juce::OutputStream& out)
+                                              [this, &measuredText] (juce::OutputStream& out)
                                               {
-                                                  return out.write (text.getData(), text.getDataSize());
+                                                  if (measuredText != nullptr)
+                                                      return out.write (measuredText->getData(), measuredText->getDataSize());
+
+                                                  exportAsXML (out);
+                                                  return true;
                                               },
                                               fileBufferSize);
 
