@@ -87,6 +87,11 @@ namespace figurekeys
         editorPaintStepView = 600,
         editorPaintPianoRollView,
         editorCursorTimers,
-        editorPatternView16
+        editorPatternView16,
+        editorPatternStrip16 = 630,
+        editorSongView256,
+        chordWindowFirstOpen = 700,
+        chordDatabaseRead,
+        fileDialogListing2000 = 710
     };
 }

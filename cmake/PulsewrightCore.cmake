@@ -26,9 +26,40 @@ file(GLOB_RECURSE PULSEWRIGHT_SHARED_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/src/moduleditors/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/resources/*.cpp")
 
+# The guitar chord database is committed as the published JSON file; the build
+# turns it into a source holding the text as a zero-terminated constant, which
+# every target compiling the shared sources (library, plug-in) then carries.
+set(PULSEWRIGHT_GUITAR_CHORDS_JSON "${CMAKE_CURRENT_SOURCE_DIR}/src/resources/guitar-chords/guitar.json")
+set(PULSEWRIGHT_GUITAR_CHORDS_SOURCE "${CMAKE_CURRENT_BINARY_DIR}/generated/GuitarChordData.cpp")
+add_custom_command(
+    OUTPUT "${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}"
+    COMMAND "${CMAKE_COMMAND}"
+            -DINPUT=${PULSEWRIGHT_GUITAR_CHORDS_JSON}
+            -DOUTPUT=${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}
+            -DHEADER=resources/GuitarChordData.h
+            -DNAMESPACE=GuitarChordData
+            -DSYMBOL=temp1
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedText.cmake"
+    DEPENDS "${PULSEWRIGHT_GUITAR_CHORDS_JSON}" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedText.cmake"
+    COMMENT "Embedding the guitar chord database"
+    VERBATIM)
+# A quarter of a million initialisers is a compile of its own, not one for a batch.
+set_source_files_properties("${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}" PROPERTIES
+    GENERATED TRUE
+    SKIP_UNITY_BUILD_INCLUSION ON)
+list(APPEND PULSEWRIGHT_SHARED_SOURCES "${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}")
+
+# The update check fetches the maker's feed over https, which the framework does
+# through libcurl on Linux. The host is fixed when the program is built.
+pkg_check_modules(PULSEWRIGHT_CURL REQUIRED IMPORTED_TARGET libcurl)
+set(PULSEWRIGHT_UPDATE_FEED_HOST "pulsewright.invalid"
+    CACHE STRING "Host name of the maker's update feed (fetched over https)")
+
 set(PULSEWRIGHT_SHARED_DEFINITIONS
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    PULSEWRIGHT_UPDATE_FEED_HOST="${PULSEWRIGHT_UPDATE_FEED_HOST}"
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_MP3AUDIOFORMAT=0
@@ -86,6 +117,7 @@ target_link_libraries(pulsewright_core
         juce::juce_recommended_warning_flags
     PUBLIC
         PkgConfig::JUCE_IMG_LINUX_DEPS
+        PkgConfig::PULSEWRIGHT_CURL
         ZLIB::ZLIB
         Threads::Threads
         ${CMAKE_DL_LIBS})

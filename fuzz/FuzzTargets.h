@@ -1,7 +1,7 @@
 #pragma once
 
-// The four readers that take bytes from outside (document files, host state
-// blocks, the settings file, track elements), each wrapped as one entry point
+// The readers that take bytes from outside (document files, host state blocks,
+// the settings file, track elements, the update feed), each wrapped as one entry point
 // that takes raw bytes. The fuzzing harnesses call them with generated input and
 // the model tests replay every input that ever broke one of them.
 //
@@ -19,6 +19,7 @@
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
 #include "engine/MidiDevices.h"
+#include "UpdateFeedTarget.h"
 
 #include <cstdint>
 #include <cstring>
@@ -358,6 +359,7 @@ namespace fuzztargets
         if (harness == pluginState)     return restorePluginState;
         if (harness == settingsReader)  return readSettings;
         if (harness == trackReader)     return readTrack;
+        if (harness == updateFeedReader) return readUpdateFeed;
         return nullptr;
     }
 }

@@ -95,7 +95,11 @@ public:
     juce::PopupMenu createNoteMenu();
     virtual void showContextMenuOnNote();
 
-    // The right-click menu of the key strip for the note of the clicked row.
+    // The right-click menu of the key strip for the note of the clicked row: fill,
+    // select, remove or re-velocity the row's notes, lock the track to a scale,
+    // set its note range. Built anew for every opening; its items act after it
+    // has closed.
+    juce::PopupMenu createKeyStripMenu (int note);
     virtual void showContextMenuOnKeyboardArea (int note);
 
     // ---- keys ---------------------------------------------------------------
@@ -168,6 +172,13 @@ private:
     bool runRecorded (const std::function<bool()>& operation);
     bool deleteSelectedCells();
     void notifyNotesChanged();
+    // The common run of the key-strip items that change notes: one undo step of the
+    // track's content (always, or only when the change reports one), then the
+    // track's views are told and the keys come back to the roll.
+    void runKeyStripEdit (const std::function<bool (Track&)>& change, bool recordAlways);
+    void setNoteRangeFromMenu (NoteRange range);
+    void showArpeggiatorAtMouse (int note);
+    void showNoteRangeDialog();
     juce::Point<float> contentPosition (juce::Point<int> viewPoint) const;
     bool isStepView() const;
     void audition (int note);

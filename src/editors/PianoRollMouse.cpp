@@ -102,13 +102,6 @@ void PianoRoll::takeFocusAfterGesture()
 }
 
 //==============================================================================
-void PianoRoll::showContextMenuOnKeyboardArea (int)
-{
-    // The key strip's menu (note range, velocity, scale lock) is not part of this
-    // build yet; a right click on the strip selects the track and does nothing else.
-}
-
-//==============================================================================
 void PianoRoll::mouseMove (const juce::MouseEvent& e)
 {
     const auto geometry = getGeometry();

@@ -63,6 +63,8 @@ TrackPanel::TrackPanel (TempelloDocument& doc, std::shared_ptr<Pattern> p, std::
                                                         juce::Colours::transparentBlack, juce::Colours::grey);
 
     setOpaque (true);
+    // A click on the header gives the panel the keys (A, Cmd+A).
+    setWantsKeyboardFocus (true);
     constrainer.setMinimumHeight (TrackPanelLayout::collapsedHeight);
 
     bottomHandle = std::make_unique<ResizableEdgeComponentFlex> (this, &constrainer,

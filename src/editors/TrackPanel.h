@@ -54,6 +54,33 @@ public:
     void synchroniseHeights();
     void toggleCollapse();
 
+    // ---- selection, reordering, the track menu and the keys ------------------
+    // On the header, the name and the lane captions. A press selects the track
+    // (command adds it, shift selects the range from the last selected one); a
+    // right press on one of several selected tracks keeps the selection, so that
+    // the menu acts on all of them.
+    void mouseDown (const juce::MouseEvent& e) override;
+    // Shows the pattern view's insertion marker at the panel edge where the track
+    // would drop.
+    void mouseDrag (const juce::MouseEvent& e) override;
+    // Drops the dragged track there (not an undo step), or after a right click
+    // without a drag opens the track menu.
+    void mouseUp (const juce::MouseEvent& e) override;
+    // A toggles the level lanes; Cmd+A selects every track of the pattern.
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // The track menu, built anew for every opening; its items act after it has closed.
+    juce::PopupMenu createContextMenu();
+    void showContextMenu();
+
+    // Copies every selected track of this pattern to the end of every other
+    // pattern, as one undo step.
+    void duplicateSelectedTracksToOtherPatterns();
+    // Collapses every other panel (lanes hidden, 28 px high). Not undoable.
+    void minimizeOtherTracks();
+    void toggleLevelLanes();
+    void selectAllTracks();
+
     static constexpr int levelAreaHeight = TrackPanelLayout::laneAreaHeight;
     static constexpr int expandedHeight = 108;
 
@@ -105,6 +132,8 @@ private:
 
     void setHeightKeepingLanes (TrackPanel& panel, int height);
     void fitParentToPanels();
+    void dropOnTarget();
+    void hideInsertIndicator();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackPanel)
 };

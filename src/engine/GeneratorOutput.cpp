@@ -156,7 +156,39 @@ std::vector<int> TempelloDocument::getArpeggiatorNoteList()
     return notes;
 }
 
+bool TempelloDocument::getLocalPlayPosition (const Pattern& pattern, double& position, double& songOffset)
+{
+    songOffset = 0.0;
+
+    if (! patternMode)
+    {
+        const auto* entry = getTargetPatternEntryInSong (pattern.uuid);
+
+        if (entry == nullptr)
+            return false;
+
+        songOffset = entry->start;
+    }
+
+    position = displayPpq.load() - songOffset;
+    return true;
+}
+
+int TempelloDocument::stepAtPosition (double beats, int subdiv, int numSteps)
+{
+    if (numSteps <= 0)
+        return 0;
+
+    // The nearest step, a half taken away from zero, wrapped into the track.
+    return positiveModulo (std::llround ((double) subdiv * beats), numSteps);
+}
+
 void TempelloDocument::putArpeggiatorSequence()
+{
+    putGeneratedSequence (*arpeggiatorGenerator);
+}
+
+void TempelloDocument::putGeneratedSequence (DefaultTimingGenerator& generator)
 {
     const auto pattern = selectedPattern;
     const auto track = getSelectedTrack (pattern);
@@ -164,26 +196,10 @@ void TempelloDocument::putArpeggiatorSequence()
     if (track == nullptr)
         return;
 
-    auto& generator = *arpeggiatorGenerator;
+    double position = 0.0, songOffset = 0.0;
 
-    const auto notes = generator.getNoteList != nullptr ? generator.getNoteList()
-                                                        : getArpeggiatorNoteList();
-
-    // The play position relative to the pattern; in song view, relative to where
-    // the pattern plays in the song.
-    double songOffset = 0.0;
-
-    if (! patternMode)
-    {
-        const auto* entry = getTargetPatternEntryInSong (pattern->uuid);
-
-        if (entry == nullptr)
-            return;
-
-        songOffset = entry->start;
-    }
-
-    const auto position = displayPpq.load() - songOffset;
+    if (! getLocalPlayPosition (*pattern, position, songOffset))
+        return;
 
     const auto numSteps = track->getNumSteps();
     const auto subdiv = track->subdiv;
@@ -191,8 +207,13 @@ void TempelloDocument::putArpeggiatorSequence()
     if (numSteps <= 0 || subdiv <= 0)
         return;
 
-    const auto cursorStep = positiveModulo (std::llround ((double) subdiv * position), numSteps);
-    const auto startStep = generator.insertPosition == 1 ? 0 : cursorStep;
+    const auto startStep = generator.insertPosition == 1 ? 0 : stepAtPosition (position, subdiv, numSteps);
+
+    // The rows the figure maps onto: the scale around the base note, or a chord.
+    const auto notes = generator.getNoteList != nullptr ? generator.getNoteList() : std::vector<int>();
+
+    if (notes.empty())
+        return;
 
     if (! mayGrow (growthOfGeneratedFigure (generator, *track, startStep), "The generated notes can not be written."))
         return;

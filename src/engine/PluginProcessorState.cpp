@@ -247,6 +247,10 @@ bool TempelloDocument::mayOverwriteFilePath() const
     if (filePath.isEmpty())
         return false;
 
+    // A backup that was opened is saved under a new name, never over itself.
+    if (juce::File::isAbsolutePath (filePath) && isInBackupFolder (juce::File (filePath)))
+        return false;
+
     if (filePath != filePathFromHostState)
         return true;
 

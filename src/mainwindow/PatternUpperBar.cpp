@@ -344,6 +344,11 @@ void PatternUpperBar::removeSelectedTracks()
             removed.push_back (tracks[i]);
             tracks.erase (tracks.begin() + (std::ptrdiff_t) i);
         }
+
+        // The next block ends what the removed tracks still have sounding, and
+        // forgets them before they are freed.
+        if (! removed.empty())
+            document.tracksMayHaveLeft();
     });
 
     // Taken apart outside the lock, so the real-time side never waits for it.

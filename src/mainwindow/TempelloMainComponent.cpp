@@ -15,6 +15,7 @@
 #include "mainwindow/ShortcutKey.h"
 #include "mainwindow/PatternUpperBar.h"
 #include "mainwindow/UpperBar.h"
+#include "mainwindow/UpdateCheck.h"
 #include "model/Action.h"
 #include "model/NoteClipboard.h"
 #include "model/Pattern.h"
@@ -90,6 +91,13 @@ TempelloMainComponent::TempelloMainComponent (TempelloDocument& doc)
     addChildComponent (generatorWindow);
 
     colorPicker.setSize (300, 300);
+
+    updateChecker = std::make_unique<UpdateChecker> (productVersion,
+                                                     [this] { return currentTimeMillis(); },
+                                                     [this] (const juce::String& text, const juce::String& address)
+                                                     {
+                                                         commonBar->enableUpdateNotifier (text, address);
+                                                     });
 
     setWantsKeyboardFocus (true);
 
@@ -251,9 +259,10 @@ void TempelloMainComponent::handleAsyncUpdate()
     invokeOneShot (updateCheckJob, updateCheckDelayMs);
 }
 
-void TempelloMainComponent::timerExpiredOneShot (int)
+void TempelloMainComponent::timerExpiredOneShot (int id)
 {
-    // Job 1 would be the update check, which this build does not carry.
+    if (id == updateCheckJob)
+        updateChecker->run();
 }
 
 //==============================================================================
@@ -265,15 +274,13 @@ bool TempelloMainComponent::keyPressed (const juce::KeyPress& key)
             pasteIntoSelectedTracks();
             return true;
 
-        // Also with nothing to undo or redo the document counts as modified.
+        // The history marks the document modified when it takes a step.
         case ShortcueKeyManager::undo:
             document.actionManager.undo();
-            document.touch (true);
             return true;
 
         case ShortcueKeyManager::redo:
             document.actionManager.redo();
-            document.touch (true);
             return true;
 
         case ShortcueKeyManager::playStop:
@@ -380,6 +387,12 @@ void TempelloMainComponent::setupHorizontalCommonScrollBar()
 
     commonScrollBar->setRangeLimits (0.0, total);
     commonScrollBar->setCurrentRange (document.scrollX, visible);
+}
+
+//==============================================================================
+void TempelloMainComponent::showColorSelector (const juce::Point<int>& position, const juce::Colour& colour)
+{
+    colorPicker.show (document, position, colour);
 }
 
 //==============================================================================

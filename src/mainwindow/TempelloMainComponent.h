@@ -18,6 +18,7 @@ class ChordInputWindow;
 class GeneratorWindow;
 class CommonRulerView;
 class TimeIndicator;
+class UpdateChecker;
 
 // The one component that holds the whole editor: the bars, the pattern strip,
 // the step ruler, the scrolling list of track panels with its shared horizontal
@@ -49,6 +50,10 @@ public:
 
     // Sets the shared scroll bar's range from the top track panel.
     void setupHorizontalCommonScrollBar();
+
+    // Opens the track-colour dialog at a screen position, starting from a colour;
+    // returns at once (the dialog is modal).
+    void showColorSelector (const juce::Point<int>& position, const juce::Colour& colour);
 
     // Adds the tracks of MIDI files to the selected pattern (dropped files and
     // the upper bar's import button).
@@ -95,6 +100,8 @@ public:
     std::unique_ptr<ChordInputWindow> chordWindow;
     ColorPicker colorPicker;
     GeneratorWindow* generatorWindow = nullptr;          // owned
+    // Declared after the common bar, whose update button it reveals, so it goes first.
+    std::unique_ptr<UpdateChecker> updateChecker;
 
     PatternViewComponent* getPatternView() const;
 

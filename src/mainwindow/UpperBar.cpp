@@ -16,7 +16,7 @@
 
 namespace
 {
-    const juce::Colour none (0x00000000);
+    const juce::Colour noFillColour (0x00000000);
 
     // The nudge buttons are 38 pixels wide: with the look's usual font "<<<"
     // does not fit between the button's margins and would be cut short.
@@ -55,11 +55,11 @@ UpperBar::UpperBar (TempelloDocument& document)
       playControlButtons (std::make_unique<PlayControlButtons>()),
       midiDnDComponent (std::make_unique<MidiDnDComponent> (document)),
       bypassButton ("Bypass All Modulators", BarIcons::bypassIconSVG().getData(), (int) BarIcons::bypassIconSVG().getSize(),
-                    none, none, juce::Colours::white),
+                    noFillColour, noFillColour, juce::Colours::white),
       infoButton ("Information", BarIcons::infoIconSVG().getData(), (int) BarIcons::infoIconSVG().getSize(),
-                  none, none, juce::Colours::white),
+                  noFillColour, noFillColour, juce::Colours::white),
       importButton ("Import", BarIcons::importIconSVG().getData(), (int) BarIcons::importIconSVG().getSize(),
-                    none, none, juce::Colours::white),
+                    noFillColour, noFillColour, juce::Colours::white),
       modeButton (2, 1, { "Pattern", "Song" }, 0, 0, 5.0f, false)
 {
     tempoLabel->setValue (20.0);

@@ -35,37 +35,47 @@ void ActionManager::push (Action* action)
     cursor = actions.size();
 }
 
-void ActionManager::undo()
+bool ActionManager::undo()
 {
     if (actions.empty())
     {
         cursor = 0;
-        return;
+        return false;
     }
 
     if (cursor == 0)
-        return;
+        return false;
 
     --cursor;
     actions[cursor]->undo();
+
+    if (onStepTaken)
+        onStepTaken();
+
+    return true;
 }
 
-void ActionManager::redo()
+bool ActionManager::redo()
 {
     if (actions.empty())
     {
         cursor = 0;
-        return;
+        return false;
     }
 
     if (cursor >= actions.size())
-        return;
+        return false;
 
     // Move first: an action that pushes while it redoes must not have its own
     // entry dropped as redo tail.
     auto* action = actions[cursor].get();
     ++cursor;
     action->redo();
+
+    if (onStepTaken)
+        onStepTaken();
+
+    return true;
 }
 
 void ActionManager::clear()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,8 +35,9 @@ public:
     void push (std::unique_ptr<Action> action)     { push (action.release()); }
 
     // One step back or forward; nothing happens at either end of the history.
-    void undo();
-    void redo();
+    // Each returns whether it took a step.
+    bool undo();
+    bool redo();
 
     // Deletes every action.
     void clear();
@@ -45,6 +47,11 @@ public:
     size_t getNumActions() const noexcept          { return actions.size(); }
     size_t getCursor() const noexcept              { return cursor; }
     Action* getAction (size_t index) const noexcept { return index < actions.size() ? actions[index].get() : nullptr; }
+
+    // Runs after every undo or redo that took a step, whoever asked for it (the
+    // keys, the common bar's buttons): the document marks itself modified here,
+    // so a step at either end of the history leaves the modified flag alone.
+    std::function<void()> onStepTaken;
 
 private:
     std::vector<std::unique_ptr<Action>> actions;

@@ -13,7 +13,7 @@ namespace
 {
     // Child elements are matched without regard to letter case: files written by
     // hand or by older versions spell them differently.
-    juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
+    juce::XmlElement* findSettingsChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
     {
         for (auto* child : parent.getChildIterator())
             if (child->getTagName().equalsIgnoreCase (name))
@@ -61,12 +61,12 @@ void TempelloDocument::readApplicationSettings()
 
     if (deviceManager != nullptr)
     {
-        if (auto* device = findChildIgnoringCase (*root, "Device"))
+        if (auto* device = findSettingsChildIgnoringCase (*root, "Device"))
         {
             auto& enabled = deviceManager->enabledInputIdentifiers;
             enabled.clear();
 
-            if (auto* inputs = findChildIgnoringCase (*device, "InputMidiDevices"))
+            if (auto* inputs = findSettingsChildIgnoringCase (*device, "InputMidiDevices"))
             {
                 for (auto* input : inputs->getChildIterator())
                 {
@@ -98,7 +98,7 @@ void TempelloDocument::readApplicationSettings()
         }
     }
 
-    auto* parameter = findChildIgnoringCase (*root, "Parameter");
+    auto* parameter = findSettingsChildIgnoringCase (*root, "Parameter");
     if (parameter == nullptr)
         return;
 

@@ -28,18 +28,16 @@ void TempelloDocument::setScalePercent (int)
 {
 }
 
-// Like the keyboard's undo and redo, these mark the document modified: after a
-// save, an undone edit leaves the file different from what the editor shows.
+// A step taken marks the document modified (after a save, an undone edit leaves
+// the file different from what the editor shows); the history does that itself.
 void TempelloDocument::onUndoButton (juce::Component&)
 {
     actionManager.undo();
-    touch (true);
 }
 
 void TempelloDocument::onRedoButton (juce::Component&)
 {
     actionManager.redo();
-    touch (true);
 }
 
 void TempelloDocument::onConfigButton (juce::Component& origin)
@@ -74,10 +72,7 @@ bool TempelloDocument::glanceFile (const juce::String& path) const
 
     const juce::File file (path);
 
-    if (! file.existsAsFile())
-        return false;
-
-    return documentfile::holdsDocument (file);
+    return file.existsAsFile() && documentfile::glanceFile (file);
 }
 
 void TempelloDocument::showSaveLoadWindow (juce::Component* origin, SaveLoadDialogContent::DialogType type,

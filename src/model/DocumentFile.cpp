@@ -499,7 +499,7 @@ namespace documentfile
         return parseDocument (readUpToZeroByte (in), problem);
     }
 
-    bool holdsDocument (const juce::File& file)
+    bool glanceFile (const juce::File& file)
     {
         juce::FileInputStream in (file);
 
@@ -730,6 +730,13 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
     // does not, the text is made first and measured as the reader will measure it.
     std::unique_ptr<juce::MemoryOutputStream> measuredText;
 
+    // The backups are read-only: a backup that was opened is saved under a new name.
+    if (! backup && juce::File::isAbsolutePath (path) && isInBackupFolder (juce::File (path)))
+    {
+        alertUser ("Save", "Backups are read-only. Save the sequence under another name in \"User Data\".");
+        return false;
+    }
+
     if (! documentbudget::judge (documentbudget::sizeOf (*this)).fits())
     {
         measuredText = std::make_unique<juce::MemoryOutputStream>();
@@ -789,8 +796,8 @@ void TempelloDocument::closeFileDialog()
 
 void TempelloDocument::onSaveRequested (const juce::String& path)
 {
-    const bool overwritesAnotherFile = filePath.isNotEmpty()
-                                       && path != filePath
+    // A document that was never saved asks too: it has no file of its own.
+    const bool overwritesAnotherFile = path != filePath
                                        && juce::File::isAbsolutePath (path)
                                        && juce::File (path).existsAsFile();
 

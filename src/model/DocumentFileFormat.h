@@ -103,10 +103,12 @@ namespace documentfile
     // larger file than it takes to see that it is over the budget.
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, ReadProblem* problem = nullptr);
 
-    // Whether a file holds a document, by its markup and the name of its root,
-    // without building it: what the open dialog lists. A document too large to
-    // open is listed, so that opening it can say why it does not.
-    bool holdsDocument (const juce::File& file);
+    // Whether the file holds a document, by its markup (checked as the reader
+    // checks it) and the name of its root element, without building the element
+    // tree: the open/save dialog asks this of every ".sng" file of a folder at
+    // every listing. A document too large to open is listed, so that opening it
+    // can say why it does not.
+    bool glanceFile (const juce::File& file);
 
     // Whether the element's tag, without any namespace prefix, names a document.
     // The comparison is exact, letter case included.

@@ -660,28 +660,45 @@ namespace documentfile
             juce::int64 patternNodesInAll = 0, patternBytesInAll = 0;
         };
 
-        // The tag of the first element, past the declaration, comments and blanks:
-        // enough to tell a document from other files without reading it all.
+        // The tag of the first element, past the declaration, processing
+        // instructions and comments: enough to tell a document from other files
+        // without reading it all.
         juce::String firstElementName (const char* text, size_t numBytes)
         {
-            const std::string_view rest (text, numBytes);
+            const auto* p = text;
+            const auto* end = text + numBytes;
 
-            for (size_t at = rest.find ('<'); at != std::string_view::npos; at = rest.find ('<', at + 1))
+            const auto skipPast = [end] (const char* from, std::string_view marker) -> const char*
             {
-                const auto c = at + 1 < rest.size() ? rest[at + 1] : '\0';
+                const std::string_view rest (from, (size_t) (end - from));
+                const auto found = rest.find (marker);
+                return found == std::string_view::npos ? nullptr : from + found + marker.size();
+            };
 
-                if (c == '?' || c == '!')
-                    continue;
+            for (;;)
+            {
+                p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
 
-                auto nameEnd = at + 1;
+                if (p == nullptr || end - p < 2)
+                    return {};
 
-                while (nameEnd < rest.size() && std::strchr (" \t\r\n/>", rest[nameEnd]) == nullptr)
-                    ++nameEnd;
+                if (p[1] == '?')
+                    p = skipPast (p + 2, "?>");
+                else if (p[1] == '!')
+                    p = skipPast (p + 2, end - p >= 4 && p[2] == '-' && p[3] == '-' ? "-->" : ">");
+                else
+                    break;
 
-                return juce::String::fromUTF8 (text + at + 1, (int) (nameEnd - at - 1));
+                if (p == nullptr)
+                    return {};
             }
 
-            return {};
+            const auto* nameStart = ++p;
+
+            while (p < end && *p != '>' && *p != '/' && ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (juce::uint8) *p))
+                ++p;
+
+            return juce::String::fromUTF8 (nameStart, (int) (p - nameStart));
         }
 
         // A byte scan: a case-insensitive search of the whole text costs a large
@@ -737,7 +754,7 @@ namespace documentfile
 
         measure.textOffset = (size_t) (text - static_cast<const char*> (data));
         measure.textBytes = numBytes;
-        measure.rootTag = firstElementName (text, std::min (numBytes, (size_t) 1 << 16));
+        measure.rootTag = firstElementName (text, numBytes);
         measure.size.textBytes = (juce::int64) numBytes;
 
         if ((juce::int64) numBytes > documentbudget::textLimit())

@@ -41,6 +41,8 @@ void Song::notifyListeners()
 
 void Song::clear()
 {
+    // lastLayout stays: a song read again right after (undo, redo) is compared
+    // with the one it replaces.
     {
         ScopedTrackLock lock (trackLock);
         entries.clear();
@@ -76,7 +78,37 @@ void Song::reconstruct()
     }
 
     totalLength = sum;
+    followLayoutChange();
     notifyListeners();
+}
+
+void Song::followLayoutChange()
+{
+    songlayout::Layout layout;
+    layout.reserve (entries.size());
+
+    for (const auto& entry : entries)
+        layout.push_back ({ entry.instanceUuid, entry.start,
+                            entry.pattern != nullptr ? (double) entry.pattern->numBeats : 0.0 });
+
+    // Only a song that plays has a position to follow.
+    if (document != nullptr && ! document->patternMode.load() && document->transportState.load() != 0)
+    {
+        const auto relocation = songlayout::relocate (lastLayout, layout, document->displayPpq.load(), loop.load());
+
+        if (relocation.contentMoved)
+            layoutChanges.fetch_add (1);
+
+        // Only the own clock takes a restart while it plays; a host keeps its position.
+        if (relocation.restart && document->transportState.load() == 1)
+        {
+            document->startPpq.store (relocation.target);
+            relocationPending.store (true);
+            document->restartRequested.exchange (true);
+        }
+    }
+
+    lastLayout = std::move (layout);
 }
 
 void Song::select (juce::String instanceUuid)

@@ -24,6 +24,9 @@ TempelloDocument::TempelloDocument (bool isPluginIn)
     centreNoteNo = getNoteNumber ("C1");
     followedPatterns.reserve (maxFollowedPatterns);
 
+    // Every undo or redo that changed something, from the keys or the buttons.
+    actionManager.onStepTaken = [this] { touch (true); };
+
     waiter = std::make_unique<Waiter>();
 
     openLog();

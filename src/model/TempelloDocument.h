@@ -225,8 +225,25 @@ public:
     int getArpeggiatorBaseNote();
     std::vector<int> getArpeggiatorNoteList();
     void putArpeggiatorSequence();
+    // Writes a figure of the generator into the target track as one undo step,
+    // with the generator's own note list and insertion options. Does nothing
+    // without a target track, in song view without a song entry of the selected
+    // pattern, or without row notes; refuses (telling the user) a figure that
+    // would take the document past its budget.
+    void putGeneratedSequence (DefaultTimingGenerator& generator);
+
     // The most a figure of the generator written from startStep can add to the track.
     static DocumentSize growthOfGeneratedFigure (const DefaultTimingGenerator& generator, const Track& track, int startStep);
+
+    // The play position shown to the user, in beats from the pattern's start: in
+    // song view counted from the start of the pattern's entry in the song, which
+    // goes into songOffset (0 in pattern view). False, in song view, when the
+    // pattern has no entry in the song.
+    bool getLocalPlayPosition (const Pattern& pattern, double& position, double& songOffset);
+
+    // The step under a position in beats: the nearest one (halves away from zero)
+    // wrapped into a track of numSteps steps.
+    static int stepAtPosition (double beats, int subdiv, int numSteps);
     // ---- end generator output -----------------------------------------------
 
     // ---- plug-in state ------------------------------------------------------

@@ -2,9 +2,11 @@
 // application's factory. It runs the event loop until a quit, then shuts down.
 
 #include "standalone/Application.h"
+#include "standalone/WindowManagerAtoms.h"
 
 extern "C" int main (int argc, char* argv[])
 {
+    prepareWindowManagerAtoms();
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

@@ -118,10 +118,11 @@ namespace guitest
         target.mouseUp (mouseEvent (target, { x, y }, { x, y }, 1, mods));
     }
 
-    inline void wheel (juce::Component& target, float x, float y, float deltaY, juce::ModifierKeys mods = {})
+    inline void wheel (juce::Component& target, float x, float y, float deltaY, juce::ModifierKeys mods = {},
+                       float deltaX = 0.0f)
     {
         juce::MouseWheelDetails details;
-        details.deltaX = 0.0f;
+        details.deltaX = deltaX;
         details.deltaY = deltaY;
         details.isReversed = false;
         details.isSmooth = false;

@@ -5,6 +5,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "common/FakeUpdateFeed.h"
 #include "common/TestSupport.h"
 #include "engine/PluginProcessor.h"
 #include "mainwindow/MainWindowDocumentUi.h"
@@ -66,6 +67,8 @@ int main (int argc, char** argv)
         testsupport::installAssertionFailureHandler();
         // As the deliverables' entry points do before they build a document.
         MainWindowDocumentUi::install();
+        // No test reaches a network or starts a browser.
+        testsupport::installOfflineUpdateFeedAndBrowser();
         TempelloPluginAudioProcessor::installEditorFactory (&TempelloPluginAudioProcessorEditor::create);
         result = RUN_ALL_TESTS();
         testsupport::removeAssertionFailureHandler();

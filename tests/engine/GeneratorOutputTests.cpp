@@ -172,6 +172,23 @@ TEST_F (GeneratorOutputTest, BaseNoteWithoutLockOrWithEmptyScale)
     EXPECT_EQ (generator().getBaseNote(), 61);
 }
 
+TEST_F (GeneratorOutputTest, WithoutRowNotesAPutChangesNothing)
+{
+    // A scale lock with no pitch class gives no root, hence no rows.
+    lockScale ("12", 0);
+    track().lockedScale->pitchClasses.fill (false);
+    ASSERT_TRUE (generator().getNoteList().empty());
+
+    const auto before = trackText();
+    doc.modified = false;
+    generator().onPutSequence();
+
+    EXPECT_EQ (trackText(), before);
+    EXPECT_EQ (doc.actionManager.getNumActions(), 0u);
+    EXPECT_FALSE (doc.restartRequested.load());
+    EXPECT_FALSE (doc.modified);
+}
+
 TEST_F (GeneratorOutputTest, NoteListSpansTheScaleAroundTheBaseNote)
 {
     generator().baseNote = 63;

@@ -12,22 +12,6 @@ using namespace mainwindowtest;
 
 namespace
 {
-    // Pixels clearly brighter than the bar's background inside an area: text,
-    // icons or button faces.
-    int drawnPixels (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        int count = 0;
-        area = area.getIntersection (image.getBounds());
-        const auto background = juce::Colour (gCommonBG).getBrightness();
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (image.getPixelAt (x, y).getBrightness() > background + 0.1f)
-                    ++count;
-
-        return count;
-    }
-
     // The controls that should show something at that size: those with room.
     void expectVisibleControlsPainted (const juce::Image& image, juce::Component& bar)
     {

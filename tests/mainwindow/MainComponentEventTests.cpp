@@ -339,18 +339,45 @@ TEST (MainComponentPaste, PastePastTheBoundIsRefusedForEveryTrack)
 }
 
 //==============================================================================
-TEST (MainComponentKeys, UndoAndRedoKeysStepTheHistoryAndAlwaysMarkTheDocumentModified)
+TEST (MainComponentKeys, UndoAndRedoKeysMarkTheDocumentModifiedOnlyWhenTheyTakeAStep)
 {
+    struct Counting : public Action
+    {
+        explicit Counting (int& v) : value (v) {}
+        void undo() override { --value; }
+        void redo() override { ++value; }
+        int& value;
+    };
+
     TempelloDocument doc (true);
     auto root = makeRoot (doc);
     doc.actionManager.clear();
+    doc.modified = false;
+
+    // A fresh document: nothing to undo or redo, so quitting has nothing to ask.
+    EXPECT_TRUE (root->keyPressed (guitest::commandKey ('Z')));
+    EXPECT_TRUE (root->keyPressed (guitest::commandKey ('Z', true)));
+    EXPECT_FALSE (doc.modified);
+
+    int value = 1;
+    doc.actionManager.push (new Counting (value));
 
     EXPECT_TRUE (root->keyPressed (guitest::commandKey ('Z')));
-    EXPECT_TRUE (doc.modified) << "an empty history still marks it";
+    EXPECT_EQ (value, 0);
+    EXPECT_TRUE (doc.modified) << "a step that was made marks it";
+
+    // At the start of the history another undo leaves a saved document clean.
+    doc.modified = false;
+    EXPECT_TRUE (root->keyPressed (guitest::commandKey ('Z')));
+    EXPECT_FALSE (doc.modified);
+
+    EXPECT_TRUE (root->keyPressed (guitest::commandKey ('Z', true)));
+    EXPECT_EQ (value, 1);
+    EXPECT_TRUE (doc.modified);
 
     doc.modified = false;
     EXPECT_TRUE (root->keyPressed (guitest::commandKey ('Z', true)));
-    EXPECT_TRUE (doc.modified);
+    EXPECT_FALSE (doc.modified);
 
     // Only the exact modifiers of a binding count.
     EXPECT_FALSE (root->keyPressed (guitest::key ('z')));

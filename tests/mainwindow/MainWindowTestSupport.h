@@ -20,6 +20,7 @@
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
+#include "widgets/Palette.h"
 
 #include <memory>
 
@@ -60,6 +61,33 @@ namespace mainwindowtest
     inline std::shared_ptr<Track> track (TempelloDocument& doc, size_t index)
     {
         return doc.selectedPattern->tracks.at (index);
+    }
+
+    // Records the categories the document announces while it lives.
+    struct RecordingDocListener : public DocInfoUpdateListener
+    {
+        explicit RecordingDocListener (TempelloDocument& d) : doc (d)  { doc.addListener (this); }
+        ~RecordingDocListener() override                               { doc.removeListener (this); }
+        void onDocInfoUpdate (UpdateCategory category) override        { categories.push_back ((int) category); }
+
+        TempelloDocument& doc;
+        std::vector<int> categories;
+    };
+
+    // Pixels clearly brighter than the editor's background inside an area: text,
+    // icons or button faces.
+    inline int drawnPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+        const auto background = juce::Colour (gCommonBG).getBrightness();
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > background + 0.1f)
+                    ++count;
+
+        return count;
     }
 
     // An editor root that has had its first update (every listener refreshed).

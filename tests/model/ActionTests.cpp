@@ -59,6 +59,9 @@ namespace
         {
             doc = std::make_unique<TempelloDocument> (true);
             pattern = doc->patterns.front();
+            // These cases look at what each kind of action tells and marks by
+            // itself; the mark the history adds for every step is tested apart.
+            doc->actionManager.onStepTaken = nullptr;
             pumpMessages();
         }
 
@@ -154,6 +157,46 @@ TEST (ActionManager, UndoAndRedoAtTheEndsDoNothing)
     manager.undo();
     EXPECT_EQ (log, (std::vector<juce::String> { "undo a" }));
     EXPECT_EQ (manager.getCursor(), 0u);
+}
+
+TEST (ActionManager, ReportsAStepOnlyWhenItTookOne)
+{
+    std::vector<juce::String> log;
+    ActionManager manager;
+    int steps = 0;
+    manager.onStepTaken = [&steps] { ++steps; };
+
+    EXPECT_FALSE (manager.undo());
+    EXPECT_FALSE (manager.redo());
+    EXPECT_EQ (steps, 0);
+
+    manager.push (new LoggingAction (log, "a"));
+    EXPECT_EQ (steps, 0) << "a push is not a step of the history";
+    EXPECT_FALSE (manager.redo());
+    EXPECT_TRUE (manager.undo());
+    EXPECT_FALSE (manager.undo());
+    EXPECT_TRUE (manager.redo());
+    EXPECT_EQ (steps, 2);
+}
+
+TEST (ActionManager, TheDocumentIsMarkedModifiedByEveryStepAndByNoMissedOne)
+{
+    TempelloDocument doc (true);
+    doc.actionManager.clear();
+    doc.modified = false;
+
+    doc.actionManager.undo();
+    doc.actionManager.redo();
+    EXPECT_FALSE (doc.modified) << "nothing to undo or redo";
+
+    std::vector<juce::String> log;
+    doc.actionManager.push (new LoggingAction (log, "a"));
+    EXPECT_TRUE (doc.actionManager.undo());
+    EXPECT_TRUE (doc.modified);
+
+    doc.modified = false;
+    EXPECT_TRUE (doc.actionManager.redo());
+    EXPECT_TRUE (doc.modified);
 }
 
 TEST (ActionManager, PushDropsTheRedoTail)

@@ -115,6 +115,34 @@ TEST (DocumentFileFormat, SavedRichDocumentLoadsBackToTheSameFileText)
     EXPECT_TRUE (bass->grid[4][48].exists);
 }
 
+TEST (DocumentFileFormat, TheFileTestFindsTheRootPastDeclarationsAndComments)
+{
+    // The dialog's test reads no tree: it must still name the real root.
+    struct Case { const char* what; const char* text; bool accepted; };
+    const Case cases[] = {
+        { "declaration and comment", "<?xml version=\"1.0\"?>\r\n<!-- a comment -->\r\n<Pulsewright xmlver=\"1\"/>", true },
+        { "a root named in a comment", "<!-- <Pulsewright> --><Sequence/>", false },
+        { "a root named in an instruction", "<?xml version=\"1.0\"?><?note <Pulsewright/> ?><Sequence/>", false },
+        { "a comment naming another root", "<!-- <Sequence> --><ns:Tempello/>", true },
+        { "a root followed by a tab", "<Pulsewright\txmlver=\"1\"></Pulsewright>", true },
+        { "an unclosed root", "<Pulsewright xmlver=\"1\">", false },
+        { "a second root", "<Pulsewright/><Pulsewright/>", false },
+    };
+
+    ScratchFolder scratch;
+    TempelloDocument doc (true);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto file = scratch.file ("glance.sng");
+        file.replaceWithText (c.text);
+        EXPECT_EQ (doc.glanceFile (file.getFullPathName()), c.accepted);
+        EXPECT_EQ (documentfile::parseFile (file) != nullptr && documentfile::hasDocumentRootName (*documentfile::parseFile (file)),
+                   c.accepted) << "the same answer as parsing the whole file";
+    }
+}
+
 TEST (DocumentFileFormat, RootNameRuleAcceptsBothNamesAfterAnyPrefixAndNothingElse)
 {
     struct Case { const char* tag; bool accepted; };
@@ -731,11 +759,26 @@ TEST_F (DocumentFileFlows, SavingOverAnotherExistingFileAsksAndCancelWritesNothi
     EXPECT_EQ (doc.filePath, otherPath);
 }
 
-TEST_F (DocumentFileFlows, SavingNeverAsksForAnUnnamedDocumentOrTheOwnPath)
+TEST_F (DocumentFileFlows, ANeverSavedDocumentAsksBeforeOverwritingButNeverForItsOwnPath)
 {
-    doc.onSaveRequested (otherPath);   // unnamed: overwrites without asking
-    EXPECT_TRUE (user.requests.empty());
+    // A document without a file of its own would otherwise replace another
+    // document without a word.
+    const auto otherText = juce::File (otherPath).loadFileAsString();
+
+    doc.onSaveRequested (otherPath);
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_EQ (user.requests[0].message,
+               "You are about to overwrite a file that is different from the currently opened one. Continue ?");
+    EXPECT_EQ (user.requests[0].buttons.joinIntoString ("|"), "OK|Cancel");
+
+    user.answer (0);
+    EXPECT_EQ (juce::File (otherPath).loadFileAsString(), otherText);
+    EXPECT_TRUE (doc.filePath.isEmpty());
+
+    doc.onSaveRequested (otherPath);
+    user.answer (1);
     EXPECT_EQ (doc.filePath, otherPath);
+    user.requests.clear();
 
     doc.modified = true;
     doc.onSaveRequested (otherPath);   // its own file
@@ -945,10 +988,11 @@ TEST (DocumentCommonBar, UndoAndRedoButtonsStepOnceDoNothingAtTheEndsAndMarkTheD
     TempelloDocument doc (true);
     juce::Component origin;
     int undos = 0, redos = 0;
+    doc.modified = false;
 
     doc.onUndoButton (origin);
     doc.onRedoButton (origin);
-    EXPECT_TRUE (doc.modified) << "as from the keyboard, also with nothing to undo";
+    EXPECT_FALSE (doc.modified) << "as from the keyboard: nothing to undo or redo changes nothing";
 
     doc.actionManager.push (new CountingAction (undos, redos));
     doc.actionManager.push (new CountingAction (undos, redos));
@@ -1079,4 +1123,37 @@ TEST (DocumentFileFuzz, TruncatedAndByteFlippedCopiesLoadWithoutCrashing)
     EXPECT_GT (accepted, 0);
     EXPECT_GT (rejected, 0);
     std::cout << "accepted " << accepted << ", rejected " << rejected << std::endl;
+}
+
+TEST_F (DocumentFileFlows, TheBackupFolderIsNeverWrittenBySavesNorOfferedForAYes)
+{
+    // A backup that was opened is saved under a new name: not by the dialog's
+    // callbacks, not by a "Yes" to a save prompt, not by a direct save.
+    const auto backups = juce::File (getDefaultDirectory ("Pulsewright")).getChildFile (BACKUP_DIR_NAME);
+    backups.createDirectory();
+    const auto backupFile = backups.getChildFile ("Backup_test.sng");
+    ASSERT_TRUE (backupFile.replaceWithText ("kept as it was"));
+
+    doc.filePath = backupFile.getFullPathName();
+    doc.modified = true;
+    EXPECT_FALSE (doc.mayOverwriteFilePath());
+
+    EXPECT_FALSE (doc.saveToFile (backupFile.getFullPathName(), false));
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_EQ (user.requests[0].title, "Save");
+    EXPECT_TRUE (doc.modified);
+
+    const auto fresh = backups.getChildFile ("New.sng");
+    user.answers = { 1 };
+    doc.onSaveRequested (fresh.getFullPathName());
+    EXPECT_FALSE (fresh.exists());
+
+    // "Yes" before a load asks for a name instead of writing over the backup.
+    user.answers = { 1 };
+    doc.onLoadRequested (otherPath);
+    EXPECT_FALSE (doc.waiter->isArmed());
+    EXPECT_EQ (fileDialogOf (doc).getNameText(), unnamedFileName);
+
+    EXPECT_EQ (backupFile.loadFileAsString(), "kept as it was");
+    backupFile.deleteFile();
 }

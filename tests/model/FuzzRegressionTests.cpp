@@ -113,3 +113,9 @@ TEST (FuzzRegression, TrackReaderCopesWithEveryKeptInput)
 {
     replayEveryKeptInput (fuzztargets::trackReader);
 }
+
+TEST (FuzzRegression, UpdateFeedReaderCopesWithEveryKeptInput)
+{
+    replayEveryKeptInput (fuzztargets::updateFeedReader);
+    updatefeed::getCacheFile().deleteFile();
+}

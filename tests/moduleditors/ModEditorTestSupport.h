@@ -212,4 +212,8 @@ namespace modedit
 
         TempelloDefaultLaF look;
     };
+
+    // The fixture of every picture of this area (scripts/pictures.sh runs Pictures.*):
+    // the test framework wants one fixture class for all tests of a suite.
+    class Pictures : public WithDefaultLook {};
 }

@@ -10,8 +10,6 @@ using namespace modedit;
 
 namespace
 {
-    class Pictures : public WithDefaultLook {};
-
     bool near (juce::Colour a, juce::Colour b, int tolerance)
     {
         return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance

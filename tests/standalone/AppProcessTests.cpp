@@ -1,5 +1,6 @@
 // The built program itself: started under the display without MIDI hardware,
-// it runs its clock, and a termination request from the system ends it cleanly.
+// it runs its clock, keeps its console quiet, and a termination request from the
+// system ends it cleanly.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "model/UserFolders.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,9 +46,12 @@ namespace
     }
 }
 
-TEST (AppProcess, RunsItsClockWithoutMidiHardwareAndQuitsCleanlyWhenTheSystemAsks)
+TEST (AppProcess, RunsItsClockWithoutMidiHardwareQuietlyAndQuitsCleanlyWhenTheSystemAsks)
 {
     GUI_TEST_REQUIRES_DISPLAY();
+
+    // Everything the program prints, for the quiet-console checks at the end.
+    const juce::TemporaryFile console ("console.txt");
 
     const juce::File binary (PULSEWRIGHT_APP_BINARY);
     ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
@@ -61,6 +66,15 @@ TEST (AppProcess, RunsItsClockWithoutMidiHardwareAndQuitsCleanlyWhenTheSystemAsk
 
     if (pid == 0)
     {
+        const auto fd = ::open (console.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+        if (fd >= 0)
+        {
+            ::dup2 (fd, 1);
+            ::dup2 (fd, 2);
+            ::close (fd);
+        }
+
         ::execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
         ::_exit (127);
     }
@@ -76,9 +90,10 @@ TEST (AppProcess, RunsItsClockWithoutMidiHardwareAndQuitsCleanlyWhenTheSystemAsk
         juce::Thread::sleep (20);
     }
 
-    // One second of playing time: the clock makes a pass every 5 ms or so.
+    // Two seconds of playing time: the clock makes a pass every 5 ms or so, and the
+    // device poll runs four times.
     const auto switchesBefore = voluntarySwitches (clockThread);
-    juce::Thread::sleep (1000);
+    juce::Thread::sleep (2000);
     const auto switchesAfter = voluntarySwitches (clockThread);
     EXPECT_GT (switchesAfter - switchesBefore, 50) << "the clock thread kept making passes";
 
@@ -100,11 +115,29 @@ TEST (AppProcess, RunsItsClockWithoutMidiHardwareAndQuitsCleanlyWhenTheSystemAsk
     ASSERT_TRUE (WIFEXITED (status)) << "ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
     EXPECT_EQ (WEXITSTATUS (status), 0);
     EXPECT_TRUE (settings.existsAsFile()) << "shut-down ran and wrote the settings file";
+
+    // Without a window manager or a MIDI sequencer (as here and on CI) the program
+    // says once that there is no sequencer and reports no window-system errors; a
+    // device poll that reopened the absent sequencer would print each time.
+    const auto lines = juce::StringArray::fromLines (console.getFile().loadFileAsString());
+    int alsaLines = 0;
+
+    for (const auto& line : lines)
+    {
+        EXPECT_FALSE (line.contains ("X returned")) << line;
+        EXPECT_FALSE (line.contains ("JUCE Assertion")) << line;
+
+        if (line.contains ("ALSA") || line.contains ("/dev/snd/seq"))
+            ++alsaLines;
+    }
+
+    if (! juce::File ("/dev/snd/seq").exists())
+        EXPECT_LE (alsaLines, 1) << lines.joinIntoString ("\n");
 }
 
 #else
 
-TEST (AppProcess, RunsItsClockWithoutMidiHardwareAndQuitsCleanlyWhenTheSystemAsks)
+TEST (AppProcess, RunsItsClockWithoutMidiHardwareQuietlyAndQuitsCleanlyWhenTheSystemAsks)
 {
     GTEST_SKIP() << "the program is not part of this build (PULSEWRIGHT_BUILD_APPS=OFF)";
 }

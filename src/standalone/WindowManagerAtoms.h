@@ -1,0 +1,13 @@
+#pragma once
+
+// Without a window manager (a bare virtual display, a kiosk session) the X server
+// knows none of the window-manager property names until someone creates them. The
+// framework looks several of them up without creating them and then asks the
+// server about property "None", which the server answers with a BadAtom error that
+// the framework prints, dozens of times a second. Creating the names first makes
+// those requests valid: the properties are simply absent, as they are on any
+// desktop whose window manager does not use them.
+//
+// Call before the framework opens its display. Does nothing without a display or
+// without the X library.
+void prepareWindowManagerAtoms();
