@@ -624,6 +624,20 @@ namespace documentbudget
         return size;
     }
 
+    DocumentSize sizeOfNewPattern (const juce::String& name)
+    {
+        // A new pattern's uuid and a last selected track's: 32 characters each.
+        ElementBound element (patternDepth, "Pattern");
+        element.attribute ("numBeats", widestInteger)
+            .attribute ("uuid", 32)
+            .attribute ("name", escaped (name))
+            .attribute ("lastSelectedTrack", 32);
+
+        auto size = ofText (element.withChildren (0, false), element.nodes());
+        size.patterns = 1;
+        return size;
+    }
+
     DocumentSize sizeOf (const Pattern& pattern)
     {
         DocumentSize tracks;

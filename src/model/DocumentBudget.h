@@ -162,6 +162,8 @@ namespace documentbudget
     DocumentSize sizeOfModulator (const GenericModulator& modulator);
     // A new track as a pattern adds it: the default chain, no notes.
     DocumentSize sizeOfNewTrack (int numSteps);
+    // A new pattern of this name, without its tracks.
+    DocumentSize sizeOfNewPattern (const juce::String& name);
     // A song entry for the pattern with this uuid.
     DocumentSize sizeOfSongEntry (const juce::String& patternUuid, const juce::String& instanceUuid);
 

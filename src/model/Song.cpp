@@ -131,7 +131,7 @@ void Song::select (juce::String instanceUuid)
     notifyListeners();
 }
 
-void Song::duplicateSelected()
+bool Song::duplicateSelected()
 {
     if (document != nullptr)
     {
@@ -143,7 +143,7 @@ void Song::duplicateSelected()
                                                            entry.instanceUuid);
 
         if (! document->mayGrow (growth, "The selected song entries can not be duplicated."))
-            return;
+            return false;
     }
 
     ScopedTrackLock lock (trackLock);
@@ -167,6 +167,8 @@ void Song::duplicateSelected()
 
     if (document != nullptr)
         document->touch (true);
+
+    return true;
 }
 
 void Song::removeSelectedInstance()
