@@ -375,7 +375,7 @@ namespace documentbudget
         ModulatorShape shapeOf (const juce::XmlElement& element)
         {
             ModulatorShape shape;
-            shape.tagLength = element.getTagName().getNumBytesAsUTF8();
+            shape.tagLength = (juce::int64) element.getTagName().getNumBytesAsUTF8();
 
             for (int i = 0; i < element.getNumAttributes(); ++i)
             {

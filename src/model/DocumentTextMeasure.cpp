@@ -259,6 +259,9 @@ namespace documentfile
                     case Role::song:        return Role::songEntry;
 
                     case Role::other:
+                    case Role::note:
+                    case Role::modulator:
+                    case Role::songEntry:
                     default:
                         return Role::other;
                 }
@@ -267,51 +270,44 @@ namespace documentfile
             // The attribute whose value the count of an element needs.
             static const char* wantedAttribute (Role role) noexcept
             {
-                switch (role)
-                {
-                    case Role::track:       return "size";
-                    case Role::note:        return "SubstepDiv";
-                    case Role::modulator:   return "name";
-                    default:                return nullptr;
-                }
+                if (role == Role::track)        return "size";
+                if (role == Role::note)         return "SubstepDiv";
+                if (role == Role::modulator)    return "name";
+                return nullptr;
             }
 
             void countElement (const OpenElement& element, const Name& wanted)
             {
-                switch (element.role)
+                if (element.role == Role::pattern)
                 {
-                    case Role::pattern:
-                        ++size.patterns;
-                        break;
-
-                    case Role::track:
-                        ++size.tracks;
-                        size.steps += stepsOfTrack (wanted);
-                        break;
-
-                    case Role::note:
-                        ++size.notes;
-                        size.subNotes += subNotesOf (wanted);
-                        break;
-
-                    case Role::modulator:
-                        for (auto it = open.rbegin(); it != open.rend(); ++it)
+                    ++size.patterns;
+                }
+                else if (element.role == Role::track)
+                {
+                    ++size.tracks;
+                    size.steps += stepsOfTrack (wanted);
+                }
+                else if (element.role == Role::note)
+                {
+                    ++size.notes;
+                    size.subNotes += subNotesOf (wanted);
+                }
+                else if (element.role == Role::songEntry)
+                {
+                    ++size.songEntries;
+                }
+                else if (element.role == Role::modulator)
+                {
+                    // Listed for the track it is in.
+                    for (auto it = open.rbegin(); it != open.rend(); ++it)
+                    {
+                        if (it->role == Role::track)
                         {
-                            if (it->role == Role::track)
-                            {
-                                ++it->modulatorsListed;
-                                it->kindsListed |= kindOf (wanted);
-                                break;
-                            }
+                            ++it->modulatorsListed;
+                            it->kindsListed |= kindOf (wanted);
+                            break;
                         }
-                        break;
-
-                    case Role::songEntry:
-                        ++size.songEntries;
-                        break;
-
-                    default:
-                        break;
+                    }
                 }
             }
 
@@ -395,11 +391,24 @@ namespace documentfile
 
             // The whole number the framework reads from the value (leading blanks,
             // a sign, digits), or nothing when a reference hides what it says.
-            // Read in place: the closing quote ends the digits.
+            // Short values are read from a copy on the stack: the text is not
+            // ended where the value ends, and a string for every track would be
+            // most of what counting a large file allocates.
             static std::optional<int> integerOf (const Name& value)
             {
                 if (std::memchr (value.start, '&', value.length) == nullptr)
-                    return juce::CharPointer_UTF8 (value.start).getIntValue32();
+                {
+                    char copy[64];
+
+                    if (value.length < sizeof (copy))
+                    {
+                        std::memcpy (copy, value.start, value.length);
+                        copy[value.length] = 0;
+                        return juce::CharPointer_UTF8 (copy).getIntValue32();
+                    }
+
+                    return juce::String::fromUTF8 (value.start, (int) value.length).getIntValue();
+                }
 
                 const auto text = decodedValue (value);
                 return text.has_value() ? std::optional<int> (text->getIntValue()) : std::nullopt;
