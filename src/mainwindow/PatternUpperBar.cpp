@@ -259,16 +259,19 @@ void PatternUpperBar::setPatternLength (int numBeats)
     if (numBeats != pattern->numBeats)
     {
         {
+            // Song blocks read the entries' starts and the song's length under this
+            // lock: the song is retimed before it is released, so a block never sees
+            // the new length with the old timing.
             const ScopedTrackLock lock (trackLock);
 
             for (auto& track : pattern->tracks)
                 track->setLength (numBeats);
 
             pattern->numBeats = numBeats;
+            document.song->reconstruct();
         }
 
         document.touch (true);
-        document.song->reconstruct();
         document.notifyListeners (PatternPropertiesChanged);
     }
 
