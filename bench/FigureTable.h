@@ -92,6 +92,7 @@ namespace figurekeys
         editorSongView256,
         chordWindowFirstOpen = 700,
         chordDatabaseRead,
-        fileDialogListing2000 = 710
+        fileDialogListing2000 = 710,
+        midiImportLarge = 800
     };
 }

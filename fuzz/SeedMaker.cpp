@@ -7,6 +7,7 @@
 #include "FuzzTargets.h"
 
 #include "engine/Modulator.h"
+#include "mainwindow/MidiDragOut.h"
 #include "model/Song.h"
 #include "model/Tempello.h"
 
@@ -149,6 +150,15 @@ int main (int argc, char** argv)
             write (folder, fuzztargets::trackReader, "track-with-notes.xml", richTrack->toString());
             write (folder, fuzztargets::trackReader, "new-track.xml", emptyTrack->toString());
             write (folder, fuzztargets::trackReader, "track-without-notes.xml", withoutNotes->toString());
+
+            // The drag-out files of both views: the MIDI files the program writes.
+            write (folder, fuzztargets::midiImport, "dragout-song.mid",
+                   mididragout::buildFile (mididragout::collectNotes (rich)));
+            rich.patternMode = true;
+            for (auto& track : rich.selectedPattern->tracks)
+                track->selected = true;
+            write (folder, fuzztargets::midiImport, "dragout-pattern.mid",
+                   mididragout::buildFile (mididragout::collectNotes (rich)));
         }
 
         {

@@ -11,6 +11,7 @@
 #include "mainwindow/ChordInputWindow.h"
 #include "mainwindow/CommonBar.h"
 #include "mainwindow/MessageThreadNotification.h"
+#include "mainwindow/MidiImportOptionView.h"
 #include "mainwindow/PatternViewComponent.h"
 #include "mainwindow/ShortcutKey.h"
 #include "mainwindow/PatternUpperBar.h"
@@ -106,6 +107,10 @@ TempelloMainComponent::TempelloMainComponent (TempelloDocument& doc)
 
 TempelloMainComponent::~TempelloMainComponent()
 {
+    // An open import dialog imports into this editor's document: it closes with
+    // the editor (its callback then finds the editor gone and imports nothing).
+    delete midiImportDialog.getComponent();
+
     delete generatorWindow;
     generatorWindow = nullptr;
 
@@ -416,6 +421,7 @@ void TempelloMainComponent::filesDropped (const juce::StringArray& files, int, i
     importMidiFiles (dropped);
 }
 
-void TempelloMainComponent::importMidiFiles (const juce::Array<juce::File>&)
+void TempelloMainComponent::importMidiFiles (const juce::Array<juce::File>& files)
 {
+    midiImportDialog = midiimport::showOptionsDialog (*this, document, files);
 }

@@ -102,6 +102,8 @@ public:
     GeneratorWindow* generatorWindow = nullptr;          // owned
     // Declared after the common bar, whose update button it reveals, so it goes first.
     std::unique_ptr<UpdateChecker> updateChecker;
+    // The import options dialog while it is open; it deletes itself when it closes.
+    juce::Component::SafePointer<juce::Component> midiImportDialog;
 
     PatternViewComponent* getPatternView() const;
 

@@ -122,16 +122,19 @@ bool Pattern::setLength (int beats)
         return false;
 
     {
+        // Song blocks read the entries' starts and the song's length under this
+        // lock: the song is retimed before it is released, so a block never sees
+        // the new length with the old timing.
         ScopedTrackLock lock (trackLock);
 
         for (auto& track : tracks)
             track->setLength (beats);
 
         numBeats = beats;
+        document.song->reconstruct();
     }
 
     document.touch (true);
-    document.song->reconstruct();
     document.notifyListeners (DocInfoUpdateListener::PatternPropertiesChanged);
     return true;
 }

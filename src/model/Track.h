@@ -166,6 +166,20 @@ public:
     void resetMonitorOut();
     void exportMIDI (juce::MidiMessageSequence& sequence, double offset);
 
+    // One rendered note as a MIDI file takes it: times in ticks at 960 a beat,
+    // unrounded, offset beats later; the velocity as the output sends it.
+    struct ExportedNote
+    {
+        double onTick = 0.0;
+        double offTick = 0.0;
+        int channel = 1;            // 1..16
+        int note = 0;               // 0..127
+        int velocity = 0;           // 0..127
+    };
+
+    // Appends every rendered note, under the track's render lock.
+    void exportNotes (std::vector<ExportedNote>& notes, double offset);
+
     // Message thread: writes the notes that recording finished on the real-time
     // side into the grid (setNote without touching the document) and returns how
     // many it wrote. handleAsyncUpdate calls it before telling the listeners.

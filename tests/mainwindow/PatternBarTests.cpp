@@ -8,6 +8,8 @@
 #include "model/DocumentBudget.h"
 #include "model/DocumentFileTestSupport.h"
 
+#include <thread>
+
 using namespace mainwindowtest;
 
 namespace
@@ -377,6 +379,56 @@ TEST (PatternBarLength, ChoosingALengthResizesEveryTrackAsOneStep)
     f.bar.setPatternLength (16);
     EXPECT_EQ (f.doc.actionManager.getNumActions(), 1u) << "the undone step was replaced";
     EXPECT_EQ (f.doc.selectedPattern->numBeats, 16);
+}
+
+TEST (PatternBarLength, TheSongIsRetimedWhileTheRealtimeSideIsKeptOut)
+{
+    // A song of the selected pattern and another one behind it. The song's
+    // listeners are told from inside the retiming; a thread standing in for the
+    // real-time side must then find trackLock taken, or a block could read the
+    // song half retimed.
+    struct LockProbe : public SongInfoUpdateListener
+    {
+        void songInfoUpdated() override
+        {
+            bool taken = false;
+            std::thread realtime ([&taken]
+            {
+                taken = trackLock.try_lock();
+                if (taken)
+                    trackLock.unlock();
+            });
+            realtime.join();
+
+            ++calls;
+            realtimeGotIn = realtimeGotIn || taken;
+        }
+
+        int calls = 0;
+        bool realtimeGotIn = false;
+    };
+
+    PatternBarFixture f;
+    auto selected = f.doc.selectedPattern;
+    auto other = std::make_shared<Pattern> (f.doc, juce::String ("Other"));
+
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        f.doc.patterns.push_back (other);
+        f.doc.song->entries.push_back ({ selected, "first", false, 0.0 });
+        f.doc.song->entries.push_back ({ other, "second", false, 0.0 });
+        f.doc.song->reconstruct();
+    }
+
+    LockProbe probe;
+    f.doc.song->addListener (&probe);
+    f.bar.setPatternLength (32);
+    f.doc.song->removeListener (&probe);
+
+    EXPECT_EQ (probe.calls, 1);
+    EXPECT_FALSE (probe.realtimeGotIn);
+    EXPECT_EQ (f.doc.song->entries.back().start, 32.0);
+    EXPECT_EQ (f.doc.song->totalLength, 40.0);
 }
 
 TEST (PatternBarLength, TheBoxShowsTheSelectedPatternsLength)

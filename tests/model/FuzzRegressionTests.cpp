@@ -119,3 +119,8 @@ TEST (FuzzRegression, UpdateFeedReaderCopesWithEveryKeptInput)
     replayEveryKeptInput (fuzztargets::updateFeedReader);
     updatefeed::getCacheFile().deleteFile();
 }
+
+TEST (FuzzRegression, MidiImportCopesWithEveryKeptInput)
+{
+    replayEveryKeptInput (fuzztargets::midiImport);
+}
