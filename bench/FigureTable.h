@@ -79,6 +79,7 @@ namespace figurekeys
         fileSize,
         refuseLargest,
         refuseSlowest,
+        refuseDeclaredHuge,
         memoryResident = 500,
         memoryReloadPeak,
         memoryFirstLoadPeak,

@@ -1,6 +1,7 @@
 #include "editors/PatternStripEdits.h"
 
 #include "model/Action.h"
+#include "model/DocumentBudget.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
@@ -148,6 +149,9 @@ namespace patternstrip
         auto& list = document.patterns;
         const auto& source = *list[(size_t) index];
 
+        if (! document.mayGrow (documentbudget::sizeOf (source), "The pattern can not be duplicated."))
+            return {};
+
         std::unique_ptr<juce::XmlElement> xml (source.exportToXML());
         auto copy = std::make_shared<Pattern> (document, xml.get());
         copy->uuid = juce::Uuid().toString();
@@ -170,12 +174,20 @@ namespace patternstrip
 
     std::shared_ptr<Pattern> appendNewPattern (TempelloDocument& document)
     {
+        const auto name = "Pattern" + juce::String ((int) document.patterns.size() + 1);
+
+        // The pattern, its track and the track's four notes.
+        if (! document.mayGrow (documentbudget::sizeOfNewPattern (name) + documentbudget::sizeOfNewTrack (Track::stepsFor (8, 4))
+                                    + documentbudget::sizeOfNote (CoreNoteEvent()) * 4,
+                                "No pattern can be added."))
+            return {};
+
         std::shared_ptr<Pattern> pattern;
 
         {
             const ScopedStripLock lock (trackLock);
 
-            pattern = std::make_shared<Pattern> (document, "Pattern" + juce::String ((int) document.patterns.size() + 1));
+            pattern = std::make_shared<Pattern> (document, name);
             document.patterns.push_back (pattern);
 
             auto track = std::make_shared<Track> (document, pattern.get(), (int) pattern->numBeats, 4, 1,

@@ -40,10 +40,12 @@ namespace patternstrip
     bool removePattern (TempelloDocument& document, const std::shared_ptr<Pattern>& pattern);
 
     // A copy named "Copy of <name>" with a new uuid, right after the pattern,
-    // selected; one undo step. Null when the pattern is no longer in the list.
+    // selected; one undo step. Null when the pattern is no longer in the list, or
+    // when the copy would take the document past its budget (the user is told).
     std::shared_ptr<Pattern> duplicatePattern (TempelloDocument& document, const Pattern& pattern);
 
     // A new pattern "Pattern<n+1>" of 8 beats at the end, with a default track
-    // "Track1" holding four notes of key 36, selected; one undo step.
+    // "Track1" holding four notes of key 36, selected; one undo step. Null when
+    // it would take the document past its budget (the user is told).
     std::shared_ptr<Pattern> appendNewPattern (TempelloDocument& document);
 }

@@ -1,6 +1,7 @@
 #include "editors/SongEdits.h"
 
 #include "model/Action.h"
+#include "model/DocumentBudget.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/SongLayout.h"
@@ -39,6 +40,10 @@ namespace songedits
         // Only the pattern strip starts drags, so this names a pattern of the
         // document unless that pattern went while the drag was under way.
         if (pattern == nullptr)
+            return false;
+
+        if (! document.mayGrow (documentbudget::sizeOfSongEntry (pattern->uuid, juce::Uuid().toString()),
+                                "The pattern can not be placed in the song."))
             return false;
 
         pushSongChange (document, [&]
@@ -115,7 +120,11 @@ namespace songedits
 
     void duplicateSelectedEntries (TempelloDocument& document)
     {
-        pushSongChange (document, [&] { document.song->duplicateSelected(); });
+        // A duplication refused for the document's budget leaves no undo step.
+        auto before = songSnapshot (document);
+
+        if (document.song->duplicateSelected())
+            document.actionManager.push (new NonRecoverableSongChangeAction (document, std::move (before), songSnapshot (document)));
     }
 
     bool locate (TempelloDocument& document, double beat)

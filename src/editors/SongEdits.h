@@ -18,7 +18,8 @@ namespace songedits
 
     // A pattern tile dropped on the lane: a new entry of that pattern, before the
     // entry at insertIndex (at the end for -1), becomes the only selected entry.
-    // False, and nothing changes, when no pattern has that uuid.
+    // False, and nothing changes, when no pattern has that uuid, or when the
+    // document's budget refuses the entry (the user is told).
     bool dropPattern (TempelloDocument& document, const juce::String& patternUuid, int insertIndex);
 
     // Moves the first selected entry before the entry at insertIndex (to the end
@@ -27,7 +28,8 @@ namespace songedits
     // land on its own place.
     bool moveSelectedEntry (TempelloDocument& document, int insertIndex);
 
-    // "Delete" and "Duplicate" of the selected entries, each always one undo step.
+    // "Delete" and "Duplicate" of the selected entries, each always one undo step,
+    // but for a duplication the document's budget refuses (the user is told).
     void removeSelectedEntries (TempelloDocument& document);
     void duplicateSelectedEntries (TempelloDocument& document);
 

@@ -2,6 +2,7 @@
 
 #include "model/Action.h"
 #include "model/AlertSeam.h"
+#include "model/DocumentBudget.h"
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
@@ -250,6 +251,21 @@ int apply (TempelloDocument& document, Plan plan)
     const auto pattern = document.selectedPattern;
 
     if (plan.tracks.empty() || pattern == nullptr)
+        return 0;
+
+    // All of it or nothing: the new tracks with every planned note, asked of the
+    // document's budget once.
+    DocumentSize growth;
+
+    for (const auto& planned : plan.tracks)
+    {
+        growth += documentbudget::sizeOfNewTrack (Track::stepsFor ((int) pattern->numBeats, 4));
+
+        for (const auto& note : planned.notes)
+            growth += documentbudget::sizeOfNote (note.event);
+    }
+
+    if (! document.mayGrow (growth, "The MIDI file can not be imported."))
         return 0;
 
     auto group = std::make_unique<ActionGroup>();

@@ -91,7 +91,9 @@ namespace midiimport
 
     // Adds the planned tracks to the document's selected pattern, as one undo
     // step, and tells each new track's listeners; returns how many were added.
-    // A plan without tracks changes nothing. The undo step keeps the plan's notes.
+    // A plan without tracks changes nothing, nor does one that would take the
+    // document past its budget (the user is told). The undo step keeps the plan's
+    // notes.
     int apply (TempelloDocument& document, Plan plan);
 
     // What the user is told about the files that were not imported; empty when

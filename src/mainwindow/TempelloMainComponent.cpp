@@ -327,6 +327,15 @@ void TempelloMainComponent::pasteIntoSelectedTracks()
 
     if (pattern != nullptr)
     {
+        const auto targets = std::count_if (pattern->tracks.begin(), pattern->tracks.end(),
+                                            [] (const auto& t) { return t->selected && t->getNumSteps() > 0; });
+
+        if (! document.mayGrow (NoteClipboard::growthOfPaste (clipboard) * (juce::int64) targets, "The notes can not be pasted."))
+            return;
+    }
+
+    if (pattern != nullptr)
+    {
         for (const auto& track : pattern->tracks)
         {
             // A track of no steps (a file may hold one) has no place for the notes.

@@ -1,5 +1,7 @@
 #include "model/Song.h"
 
+#include "model/DocumentBudget.h"
+
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 
@@ -129,8 +131,21 @@ void Song::select (juce::String instanceUuid)
     notifyListeners();
 }
 
-void Song::duplicateSelected()
+bool Song::duplicateSelected()
 {
+    if (document != nullptr)
+    {
+        DocumentSize growth;
+
+        for (const auto& entry : entries)
+            if (entry.selected)
+                growth += documentbudget::sizeOfSongEntry (entry.pattern != nullptr ? entry.pattern->uuid : juce::String(),
+                                                           entry.instanceUuid);
+
+        if (! document->mayGrow (growth, "The selected song entries can not be duplicated."))
+            return false;
+    }
+
     ScopedTrackLock lock (trackLock);
 
     for (auto it = entries.begin(); it != entries.end(); ++it)
@@ -152,6 +167,8 @@ void Song::duplicateSelected()
 
     if (document != nullptr)
         document->touch (true);
+
+    return true;
 }
 
 void Song::removeSelectedInstance()
@@ -170,12 +187,16 @@ juce::XmlElement* Song::exportToXml() const
     auto* element = new juce::XmlElement ("Song");
     element->setAttribute ("loop", loop.load() ? 1 : 0);
 
-    for (auto& entry : entries)
+    // Made from the last entry to the first, each put in front of the ones
+    // already there: appending walks every child before it, and a long song
+    // took seconds to save.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     {
-        auto* instance = element->createNewChildElement ("PatternInstance");
-        instance->setAttribute ("patternUuid", entry.pattern != nullptr ? entry.pattern->uuid : juce::String());
-        instance->setAttribute ("instanceUuid", entry.instanceUuid);
-        instance->setAttribute ("selected", entry.selected ? 1 : 0);
+        auto* instance = new juce::XmlElement ("PatternInstance");
+        instance->setAttribute ("patternUuid", it->pattern != nullptr ? it->pattern->uuid : juce::String());
+        instance->setAttribute ("instanceUuid", it->instanceUuid);
+        instance->setAttribute ("selected", it->selected ? 1 : 0);
+        element->prependChildElement (instance);
     }
 
     return element;

@@ -47,7 +47,9 @@ public:
     // Callers that change a live song hold trackLock around it.
     void reconstruct();
     void select (juce::String instanceUuid);
-    void duplicateSelected();
+    // False, duplicating nothing, when the document would grow too large to open
+    // again (the user is told).
+    bool duplicateSelected();
     void removeSelectedInstance();
 
     // A new "Song" element; the caller owns it.

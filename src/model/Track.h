@@ -117,7 +117,8 @@ public:
 
     // ---- note editing -----------------------------------------------------
     void setNote (int step, int note, const CoreNoteEvent& event, bool touch);
-    void setNoteWOApplyModulation (int step, int note, const CoreNoteEvent& event);
+    // Writes the cell without rendering: for whoever writes many notes and renders once.
+    void setNoteWOApplyModulation (int step, int note, const CoreNoteEvent& event, bool touch = true);
     void delNote (int step, int note, bool touch);
     void nextDivison (int step, int note);
     void setPerNoteDeltaVel (int step, int note, int subIndex, float delta);

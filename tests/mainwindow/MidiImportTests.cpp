@@ -5,6 +5,7 @@
 
 #include "mainwindow/MidiImport.h"
 #include "model/AlertSeam.h"
+#include "model/DocumentBudget.h"
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
@@ -339,6 +340,32 @@ TEST_F (ImportTest, SongViewStillImportsIntoTheSelectedPattern)
 
     ASSERT_EQ (import ({ f }), 1);
     EXPECT_EQ (numTracks(), 2u);
+}
+
+// An import that would take the document past its budget adds nothing (not some
+// of its tracks), says why, and leaves no undo step.
+TEST_F (ImportTest, AnImportPastTheDocumentsBudgetAddsNothing)
+{
+    const auto f = file ("three.mid", smf (96, { TrackWriter().on (0, 1, 60).off (24, 1, 60).end(),
+                                                 TrackWriter().on (0, 2, 62).off (24, 2, 62).end(),
+                                                 TrackWriter().on (0, 3, 64).off (24, 3, 64).end() }));
+    const auto before = documentText();
+
+    {
+        // Room for one new track, not for three.
+        const auto now = documentbudget::memoryNeeded (documentbudget::sizeOf (doc));
+        const documentbudget::ScopedLimits limits (now + documentbudget::memoryNeeded (documentbudget::sizeOfNewTrack (32)) * 3 / 2);
+
+        EXPECT_EQ (import ({ f }), 0);
+    }
+
+    EXPECT_EQ (numTracks(), 1u);
+    EXPECT_EQ (documentText(), before);
+    EXPECT_EQ (doc.actionManager.getNumActions(), 0);
+    ASSERT_EQ (alerts.requests.size(), 1u);
+    EXPECT_TRUE (alerts.requests[0].message.startsWith ("The MIDI file can not be imported.")) << alerts.requests[0].message;
+
+    EXPECT_EQ (import ({ f }), 3) << "with room it goes in";
 }
 
 TEST_F (ImportTest, AnImportHasABoundOnItsTracks)
