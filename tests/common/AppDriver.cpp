@@ -512,6 +512,31 @@ namespace appdriver
         return countDifferentPixels (a, b, area) == 0;
     }
 
+    bool looksDrawn (const juce::Image& image)
+    {
+        if (! image.isValid())
+            return false;
+
+        const auto corner = image.getPixelAt (0, 0);
+        return countPixelsNear (image, image.getBounds(), corner, 4) < image.getWidth() * image.getHeight() * 9 / 10;
+    }
+
+    juce::Image waitForDrawnAndStill (VirtualDisplay& display, juce::Rectangle<int> area, int timeoutMs)
+    {
+        juce::Image previous;
+
+        waitFor ([&]
+        {
+            juce::Thread::sleep (30);
+            const auto latest = display.capture (area);
+            const bool done = looksDrawn (latest) && imagesEqual (previous, latest);
+            previous = latest;
+            return done;
+        }, timeoutMs);
+
+        return previous;
+    }
+
     int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
     {
         area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
@@ -598,7 +623,12 @@ namespace appdriver
             return false;
         }
 
-        waitForStillImage (timeoutMs);
+        if (! looksDrawn (waitForDrawnAndStill (display, bounds, timeoutMs)))
+        {
+            why = "the main window was never drawn";
+            return false;
+        }
+
         return true;
     }
 

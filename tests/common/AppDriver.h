@@ -139,6 +139,14 @@ namespace appdriver
     // The number of pixels in the area within tolerance of the colour.
     int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 10);
 
+    // Whether the window has been drawn: a window just mapped shows its bare
+    // background, one colour all over.
+    bool looksDrawn (const juce::Image& image);
+
+    // Waits until the screen area looks drawn and then holds still for two
+    // captures in a row; the last capture.
+    juce::Image waitForDrawnAndStill (VirtualDisplay& display, juce::Rectangle<int> area, int timeoutMs = 30000);
+
     // The number of pixels that differ between the two images within the area.
     int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
 

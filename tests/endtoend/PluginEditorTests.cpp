@@ -90,7 +90,8 @@ TEST_F (EndToEndPlugin, EditsMadeInTheEditorAreInTheStateTheHostSaves)
                  && window.has_value())
         << "the host showed the editor (" << host.describeExit() << "):\n" << console.loadFileAsString();
 
-    auto before = stillShotOf (*window);
+    auto before = appdriver::waitForDrawnAndStill (*display, { window->x, window->y, window->width, window->height });
+    ASSERT_TRUE (appdriver::looksDrawn (before)) << "the editor was drawn";
     picture (before, "opened");
 
     // The same editor in this process, at the window's size, says where things are.
