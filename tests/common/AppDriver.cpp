@@ -447,6 +447,28 @@ namespace appdriver
         return run ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "click", "--repeat", "2", "--delay", "60", "1" });
     }
 
+    bool Input::pressAt (juce::Point<int> p)
+    {
+        return run ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "mousedown", "1", "sleep", "0.05" });
+    }
+
+    bool Input::moveInSteps (juce::Point<int> from, juce::Point<int> to, int steps)
+    {
+        juce::StringArray args;
+        steps = juce::jmax (1, steps);
+
+        for (int i = 1; i <= steps; ++i)
+            args.addArray ({ "mousemove", juce::String (from.x + (to.x - from.x) * i / steps),
+                             juce::String (from.y + (to.y - from.y) * i / steps), "sleep", "0.03" });
+
+        return run (args);
+    }
+
+    bool Input::release()
+    {
+        return run ({ "mouseup", "1" });
+    }
+
     bool Input::drag (juce::Point<int> from, juce::Point<int> to, int steps, const juce::String& modifierKeys)
     {
         juce::StringArray args { "mousemove", "--sync", juce::String (from.x), juce::String (from.y) };

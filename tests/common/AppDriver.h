@@ -120,6 +120,11 @@ namespace appdriver
         bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 10,
                    const juce::String& modifierKeys = {});
 
+        // The parts of a drag, for drags whose end waits for something.
+        bool pressAt (juce::Point<int> screen);
+        bool moveInSteps (juce::Point<int> from, juce::Point<int> to, int steps);
+        bool release();
+
         // Key chords in xdotool's names, e.g. "ctrl+z", "Return", "Down", to the
         // window given (it gets the keyboard focus first), else to where the
         // focus is.

@@ -92,6 +92,44 @@ protected:
         return found;
     }
 
+    // A drag between two programs through the platform's drag and drop: press,
+    // move over, hover a moment, let go. The program that offers the file drops
+    // it only if the other one has said it takes it by the time the release
+    // arrives; a busy program (as on a loaded machine) answers late, and a hand
+    // that lets go at once ends the drag without a drop. So the hand hovers until
+    // both programs have settled, and, as a person would, drags again when
+    // nothing came of it.
+    bool dragBetweenPrograms (juce::Point<int> from, juce::Point<int> to, const std::vector<pid_t>& programs,
+                              const std::function<bool()>& arrived)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (! input->pressAt (from) || ! input->moveInSteps (from, to, 20))
+                return false;
+
+            for (int wiggle = 0; wiggle < 4; ++wiggle)
+            {
+                input->moveInSteps (to, to + juce::Point<int> (6, 3), 3);
+                input->moveInSteps (to + juce::Point<int> (6, 3), to, 3);
+
+                for (auto pid : programs)
+                    appdriver::waitUntilSettled (pid, 3000);
+            }
+
+            if (! input->release())
+                return false;
+
+            if (appdriver::waitFor (arrived, 10000))
+            {
+                input->moveTo ({ 2, 2 });
+                return true;
+            }
+        }
+
+        input->moveTo ({ 2, 2 });
+        return false;
+    }
+
     static void writeRiff (const juce::File& file)
     {
         juce::MidiMessageSequence track;
@@ -151,10 +189,23 @@ TEST_F (EndToEndMidiFiles, AFileDroppedOnTheWindowBecomesATrackThatDragsOutAsThe
     auto before = app.waitForStillImage();
     ASSERT_TRUE (app.waitUntilSettled());
     ASSERT_TRUE (appdriver::waitUntilSettled (files.getPid()));
-    ASSERT_TRUE (input->drag (dragFrom, twin.screenCentre (*editor.trackViewport), 20));
 
-    const auto dialog = waitForNamedWindow ("MIDI file import option");
-    ASSERT_TRUE (dialog.has_value()) << "the import options came up";
+    const auto findDialog = [this]
+    {
+        for (const auto& w : display->windows())
+            if (! w.overrideRedirect && juce::String (w.name) == "MIDI file import option")
+                return std::optional<xserver::WindowInfo> (w);
+
+        return std::optional<xserver::WindowInfo>();
+    };
+
+    ASSERT_TRUE (dragBetweenPrograms (dragFrom, twin.screenCentre (*editor.trackViewport),
+                                      { app.program.getPid(), files.getPid() },
+                                      [&] { return findDialog().has_value(); }))
+        << "the import options came up for the dropped file";
+
+    const auto dialog = findDialog();
+    ASSERT_TRUE (dialog.has_value());
 
     // The dialog has the platform's title bar, which no window manager draws
     // here: its content fills the window.
@@ -203,10 +254,9 @@ TEST_F (EndToEndMidiFiles, AFileDroppedOnTheWindowBecomesATrackThatDragsOutAsThe
     EXPECT_FALSE (tracks[0]->selected);
     EXPECT_TRUE (tracks[1]->selected);
 
-    ASSERT_TRUE (input->drag (twin.screenCentre (*editor.upperBar->midiDnDComponent), dropOn, 20));
-    input->moveTo ({ 2, 2 });
-
-    ASSERT_TRUE (appdriver::waitFor ([&] { return droppedList.loadFileAsString().trim().isNotEmpty(); }, 30000))
+    ASSERT_TRUE (dragBetweenPrograms (twin.screenCentre (*editor.upperBar->midiDnDComponent), dropOn,
+                                      { app.program.getPid(), files.getPid() },
+                                      [&] { return droppedList.loadFileAsString().trim().isNotEmpty(); }))
         << "the dragged file arrived in the other program";
     picture (screen(), "dragged_out");
 
