@@ -1,5 +1,4 @@
 #include "moduleditors/PluginWindow.h"
-#include "widgets/SharedTimerTicks.h"
 #include "resources/IconPathData.h"
 
 #include <algorithm>
@@ -123,9 +122,6 @@ PluginWindow::PluginWindow (const juce::String& title, EditorMaker makeEditor, W
 
     if (windowList != nullptr)
         windowList->add (this);
-
-    // A pattern view holds a window per modulator; their ticks are shared.
-    SharedTimerTicks::attach (*this, 1000);
 }
 
 void PluginWindow::makeEditorIfStillToCome()
@@ -150,7 +146,6 @@ PluginWindow::~PluginWindow()
     // Nothing the callback captured is reached while the window comes apart.
     onActiveWindowStatusChanged = nullptr;
     clearContentComponent();
-    SharedTimerTicks::detach (*this);
 }
 
 juce::Point<int> PluginWindow::placementFor (juce::Point<int> clickInMain, int windowHeight, int mainHeight)
@@ -222,8 +217,4 @@ void PluginWindow::closeButtonPressed()
 {
     setVisible (false);
     pinButton.setToggleState (false, juce::dontSendNotification);
-}
-
-void PluginWindow::timerCallback()
-{
 }

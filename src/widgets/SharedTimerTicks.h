@@ -5,8 +5,8 @@
 // Message thread, or a thread holding the message manager's lock.
 //
 // Many components of one kind tick at the same rate: every piano roll every
-// 10 ms, every edit-burst timer and level lane every 100 ms, every modulator
-// window every second. A pattern view of 16 tracks holds several hundred of them.
+// 10 ms, every edit-burst timer (one per modulator button) and level lane every
+// 100 ms. A pattern view of 16 tracks holds a few hundred of them.
 // As framework timers of their own each would run at a phase of its own, and the
 // framework's timer thread (and with it the message thread) would wake up for
 // each of them: over 600 times a second with nothing to do, several percent of
