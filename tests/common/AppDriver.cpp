@@ -442,11 +442,6 @@ namespace appdriver
         return run ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "click", juce::String (button) });
     }
 
-    bool Input::doubleClick (juce::Point<int> p)
-    {
-        return run ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "click", "--repeat", "2", "--delay", "60", "1" });
-    }
-
     bool Input::pressAt (juce::Point<int> p)
     {
         return run ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "mousedown", "1", "sleep", "0.05" });

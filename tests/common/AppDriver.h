@@ -113,7 +113,6 @@ namespace appdriver
 
         bool moveTo (juce::Point<int> screen);
         bool click (juce::Point<int> screen, int button = 1);
-        bool doubleClick (juce::Point<int> screen);
 
         // Press at from, move in steps to to, release: a drag as a hand makes it,
         // with a short pause per step so each motion is seen on its own.

@@ -9,28 +9,27 @@
 #include "EndToEndFixture.h"
 
 #include "common/AppSteps.h"
-
 #include "common/BlockDriver.h"
 #include "editors/PatternSelector.h"
-#include "editors/PatternThumbnail.h"
 #include "editors/PatternStripEdits.h"
+#include "editors/PatternThumbnail.h"
 #include "editors/PianoRoll.h"
 #include "editors/SongEdits.h"
 #include "editors/SongGeometry.h"
 #include "editors/SongStructureView.h"
 #include "editors/SongView.h"
 #include "editors/TrackPanel.h"
+#include "engine/ModulatorBase.h"
 #include "mainwindow/CommonBar.h"
 #include "mainwindow/PatternUpperBar.h"
 #include "mainwindow/PatternViewComponent.h"
 #include "mainwindow/TempelloMainComponent.h"
 #include "mainwindow/UpperBar.h"
+#include "mainwindow/UpperBarButtons.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
-#include "engine/ModulatorBase.h"
-#include "mainwindow/UpperBarButtons.h"
 #include "moduleditors/PluginButton.h"
 #include "moduleditors/PluginWindow.h"
 
@@ -93,16 +92,6 @@ protected:
         {
             const auto now = app.shot();
             return now.isValid() && appdriver::countDifferentPixels (before, now, area) >= minimumPixels;
-        }, timeoutMs);
-    }
-
-    // Waits until the area looks as it did in the image.
-    bool waitForLook (appdriver::AppSession& app, const juce::Image& look, juce::Rectangle<int> area, int timeoutMs = 15000)
-    {
-        return appdriver::waitFor ([&]
-        {
-            const auto now = app.shot();
-            return now.isValid() && appdriver::countDifferentPixels (look, now, area) == 0;
         }, timeoutMs);
     }
 
@@ -583,7 +572,6 @@ TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
         return everyNoteEnded ({ all.begin() + (std::ptrdiff_t) linesBeforePlay, all.end() });
     }, 15000)) << "every note that sounded was ended";
 
-    const auto playedFile = firstRecord.loadFileAsString();
     picture (app.waitForStillImage(), "stopped");
 
     // ---- save under a name through the "File" dialog ----------------------------------
@@ -666,7 +654,6 @@ TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
     // ---- and what the output received is what the document plays -----------------------
     const auto all = readSessionRecord (firstRecord);
     const std::vector<SessionRecordedMessage> played (all.begin() + (std::ptrdiff_t) linesBeforePlay, all.end());
-    juce::ignoreUnused (playedFile);
     checkPlayedAgainstDocument (played, stored);
 }
 
