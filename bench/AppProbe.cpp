@@ -9,8 +9,8 @@
 //
 // With --threads each thread's share and wake-ups go to standard error.
 // Prints "key value" lines: idle_cpu_percent, playing_cpu_percent, rss_kb,
-// tracks_shown; nothing and exit code 1 when a step failed (the reason goes to
-// standard error).
+// tracks_shown; when a step failed, "failed: " and the reason instead, and the
+// exit code is 1.
 
 #include "common/AppDriver.h"
 #include "common/AppSteps.h"
@@ -92,9 +92,12 @@ namespace
         return cpu / wall * 100.0;
     }
 
+    // The reason goes to both outputs: the benchmark that runs this program
+    // reads only the standard output.
     int fail (const juce::String& why)
     {
         std::fprintf (stderr, "pulsewright_bench_app: %s\n", why.toRawUTF8());
+        std::printf ("failed: %s\n", why.toRawUTF8());
         return 1;
     }
 

@@ -245,11 +245,22 @@ namespace
 
         return false;
     }
+
+    // --benchmark_filter=RunningApp: the running app's figures alone.
+    bool filterNamesRunningApp (int argc, char** argv)
+    {
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp (argv[i], "--benchmark_filter=RunningApp") == 0)
+                return true;
+
+        return false;
+    }
 }
 
 int main (int argc, char** argv)
 {
     const bool filtered = hasFilter (argc, argv);
+    const bool runningAppOnly = filterNamesRunningApp (argc, argv);
 
     alloccount::prepare();
 
@@ -271,8 +282,10 @@ int main (int argc, char** argv)
         {
             measureMemory();
             measureTrackRenderSuite();
-            measureRunningApp();
         }
+
+        if (! filtered || runningAppOnly)
+            measureRunningApp();
 
         documentbench::releaseHeavyDocument();
         benchmark::Shutdown();
