@@ -141,8 +141,22 @@ namespace
             twin.document().loadFromFile (userdata.getChildFile ("heavy" + APP_EXTENSION).getFullPathName());
             twin.settle();
 
+            // The file may say song view; the figures are taken in pattern view,
+            // switched to as a user does.
             if (! twin.document().patternMode.load())
-                return fail ("the heavy document opens in song view");
+            {
+                const auto songShown = app.shot();
+                input.click (appsteps::cellCentre (twin, editor.upperBar->modeButton, 0));
+                input.moveTo ({ 2, 2 });
+                editor.upperBar->modeButton.clickCell (0, 0);
+                twin.settle();
+
+                if (! twin.document().patternMode.load()
+                    || ! appdriver::waitFor ([&] { return appdriver::countDifferentPixels (songShown, app.shot(),
+                                                                                          twin.windowBounds (*editor.trackViewport)) > 1000; },
+                                             30000))
+                    return fail ("the pattern view did not come up");
+            }
 
             // Whatever the load left to do is done once the window holds still.
             app.waitForStillImage (60000);

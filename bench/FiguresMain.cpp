@@ -166,7 +166,17 @@ namespace
         if (! probe.existsAsFile() || file == juce::File())
             return;
 
-        const auto text = runAndCapture ({ probe.getFullPathName(), PULSEWRIGHT_APP_PROGRAM, file.getFullPathName() }, 600000);
+        // The probe's output also when it fails: it then says why.
+        juce::ChildProcess child;
+        juce::String text;
+
+        if (child.start (juce::StringArray { probe.getFullPathName(), PULSEWRIGHT_APP_PROGRAM, file.getFullPathName() },
+                         juce::ChildProcess::wantStdOut))
+        {
+            text = child.readAllProcessOutput();
+            child.waitForProcessToFinish (600000);
+        }
+
         ProbeValues values;
 
         for (const auto& line : juce::StringArray::fromLines (text))
