@@ -657,4 +657,11 @@ TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
     checkPlayedAgainstDocument (played, stored);
 }
 
+#else
+
+TEST_F (EndToEndSession, MakeASongPlayItSaveItQuitAndComeBack)
+{
+    GTEST_SKIP() << "the program is not part of this build (PULSEWRIGHT_BUILD_APPS=OFF)";
+}
+
 #endif

@@ -283,4 +283,11 @@ TEST_F (EndToEndMidiFiles, AFileDroppedOnTheWindowBecomesATrackThatDragsOutAsThe
     }
 }
 
+#else
+
+TEST_F (EndToEndMidiFiles, AFileDroppedOnTheWindowBecomesATrackThatDragsOutAsTheSameNotes)
+{
+    GTEST_SKIP() << "the program or the test host is not part of this build (PULSEWRIGHT_BUILD_APPS=OFF)";
+}
+
 #endif

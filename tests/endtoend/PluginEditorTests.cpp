@@ -192,4 +192,11 @@ TEST_F (EndToEndPlugin, EditsMadeInTheEditorAreInTheStateTheHostSaves)
     EXPECT_TRUE (newest.selectedPattern->tracks[1]->grid[2][36].exists);
 }
 
+#else
+
+TEST_F (EndToEndPlugin, EditsMadeInTheEditorAreInTheStateTheHostSaves)
+{
+    GTEST_SKIP() << "the plug-in or the test host is not part of this build (PULSEWRIGHT_BUILD_APPS=OFF)";
+}
+
 #endif
