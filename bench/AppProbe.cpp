@@ -5,9 +5,11 @@
 // share of one core over 10 s in pattern view, idle and playing, and its resident
 // memory.
 //
-//   pulsewright_bench_app <Pulsewright program> <heavy document file> [--threads]
+//   pulsewright_bench_app <Pulsewright program> <heavy document file> [--threads] [--idle-seconds N]
 //
-// With --threads each thread's share and wake-ups go to standard error.
+// With --threads each thread's share and wake-ups go to standard error, and the
+// app's process id when each measurement starts (to attach a profiler or a
+// tracer to it); --idle-seconds makes the idle measurement longer.
 // Prints "key value" lines: idle_cpu_percent, playing_cpu_percent, rss_kb,
 // tracks_shown; when a step failed, "failed: " and the reason instead, and the
 // exit code is 1.
@@ -64,11 +66,15 @@ namespace
     }
 
     bool showThreads = false;
+    double idleSeconds = 10.0;
 
     // The share of one core the process took over the next `seconds`, in percent.
     // With --threads, each thread's part goes to standard error.
     double cpuShareOver (pid_t pid, double seconds, const char* what)
     {
+        if (showThreads)
+            std::fprintf (stderr, "%s: measuring process %d for %.0f s\n", what, (int) pid, seconds);
+
         const auto threadsBefore = threadUseOf (pid);
         const auto startCpu = appdriver::processCpuSeconds (pid);
         const auto startWall = juce::Time::getMillisecondCounterHiRes();
@@ -162,7 +168,7 @@ namespace
             app.waitForStillImage (60000);
 
             const auto pid = app.program.getPid();
-            const auto idle = cpuShareOver (pid, 10.0, "idle");
+            const auto idle = cpuShareOver (pid, idleSeconds, "idle");
             const auto rss = residentKilobytesOf (pid);
 
             // Playing shows: the transport's play cell lights up.
@@ -198,11 +204,19 @@ int main (int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: %s <Pulsewright program> <heavy document>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <Pulsewright program> <heavy document> [--threads] [--idle-seconds N]\n", argv[0]);
         return 2;
     }
 
-    showThreads = argc > 3 && juce::String (argv[3]) == "--threads";
+    for (int i = 3; i < argc; ++i)
+    {
+        const juce::String option (argv[i]);
+
+        if (option == "--threads")
+            showThreads = true;
+        else if (option == "--idle-seconds" && i + 1 < argc)
+            idleSeconds = juce::jlimit (1.0, 3600.0, juce::String (argv[++i]).getDoubleValue());
+    }
 
     const auto here = juce::File::getCurrentWorkingDirectory();
     const auto program = here.getChildFile (juce::String (argv[1]));
