@@ -4,6 +4,7 @@
 ManipulationTimeouter::ManipulationTimeouter()
 {
     SharedTimerTicks::attach (*this, tickIntervalMs);
+    SharedTimerTicks::sleep (*this);
 }
 
 ManipulationTimeouter::~ManipulationTimeouter()
@@ -28,16 +29,23 @@ void ManipulationTimeouter::touch()
         onBegin();
 
     lastTouchTime = currentTimeMillis();
+    SharedTimerTicks::wake (*this);
 }
 
 void ManipulationTimeouter::timerCallback()
 {
     if (lastTouchTime <= 0)
+    {
+        SharedTimerTicks::sleep (*this);
         return;
+    }
 
     if (currentTimeMillis() - lastTouchTime > timeout)
     {
         lastTouchTime = 0;
+
+        // Before onEnd, which may touch again and so wake it.
+        SharedTimerTicks::sleep (*this);
 
         if (onEnd)
             onEnd();

@@ -7,8 +7,9 @@
 // Folds a burst of continuous edits (a knob being turned, wheel steps) into one
 // begin and one end, so the owner takes one undo snapshot when the burst begins
 // and pushes one undo step when it ends. A burst ends at the first 100 ms tick
-// that finds more than 500 ms passed since the last touch. The ticks run from
-// construction, on the ticks every such timer shares (SharedTimerTicks).
+// that finds more than 500 ms passed since the last touch. It ticks on the ticks
+// every such timer shares (SharedTimerTicks), from construction on, but sleeps
+// while no burst is open: a window full of knobs at rest costs no wake-ups.
 class ManipulationTimeouter : public juce::Timer
 {
 public:

@@ -15,6 +15,12 @@
 // Timers attached here share one framework timer per rate instead, which calls
 // their callbacks one after another, in the order they were attached. A timer
 // that is attached is not running as a framework timer of its own.
+//
+// Most of them have nothing to do most of the time (the transport stopped, no
+// gesture under way). Such a timer can sleep: it keeps its rate and its place but
+// is not called until it is woken, and a rate whose timers all sleep stops its
+// framework timer, so an app that shows a document and does nothing does not
+// wake up for it.
 class SharedTimerTicks
 {
 public:
@@ -30,7 +36,25 @@ public:
     // The rate the timer ticks at, or 0 when it is not attached.
     static int intervalOf (const juce::Timer& timer) noexcept;
 
+    // An attached timer stops being called until it is woken. Nothing happens for
+    // a timer that is not attached. A callback may put any timer to sleep, itself
+    // included.
+    static void sleep (juce::Timer& timer) noexcept;
+
+    // A sleeping timer is called again from the next tick of its rate on (which
+    // comes a whole interval later when every timer of the rate was asleep).
+    // Nothing happens for a timer that is awake or not attached.
+    static void wake (juce::Timer& timer);
+
+    // Attached and not asleep. A timer is awake when it is attached.
+    static bool isAwake (const juce::Timer& timer) noexcept;
+
+    // Whether the framework timer of this rate runs: some timer of it is awake.
+    static bool isTicking (int intervalMs) noexcept;
+
 private:
+    static void setAwake (juce::Timer& timer, bool awake);
+
     class Ticker;
     class Registry;
 };

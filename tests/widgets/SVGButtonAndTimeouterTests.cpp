@@ -179,16 +179,36 @@ namespace
     };
 }
 
-TEST (ManipulationTimeouter, TicksEveryHundredMillisecondsFromConstruction)
+TEST (ManipulationTimeouter, TicksEveryHundredMillisecondsFromConstructionAndSleepsOutsideBursts)
 {
     // On the ticks every burst timer shares, not on a framework timer of its own.
-    ManipulationTimeouter timeouter;
+    ManualClockTimeouter timeouter;
     EXPECT_EQ (SharedTimerTicks::intervalOf (timeouter), 100);
     EXPECT_FALSE (timeouter.isTimerRunning());
     EXPECT_FALSE (timeouter.isInBurst());
+    EXPECT_FALSE (SharedTimerTicks::isAwake (timeouter)) << "no burst open: nothing to tick for";
+
+    // A touch wakes it for the burst; the tick that ends the burst puts it back
+    // to sleep, and a touch from inside onEnd keeps it awake for the new one.
+    timeouter.touch();
+    EXPECT_TRUE (SharedTimerTicks::isAwake (timeouter));
+    timeouter.runTicks (6);
+    EXPECT_FALSE (timeouter.isInBurst());
+    EXPECT_FALSE (SharedTimerTicks::isAwake (timeouter));
+
+    bool touchedAgain = false;
+    timeouter.onEnd = [&] { if (! std::exchange (touchedAgain, true)) timeouter.touch(); };
+    timeouter.touch();
+    timeouter.runTicks (6);
+    EXPECT_TRUE (timeouter.isInBurst());
+    EXPECT_TRUE (SharedTimerTicks::isAwake (timeouter));
+    timeouter.runTicks (6);
+    EXPECT_FALSE (SharedTimerTicks::isAwake (timeouter));
 
     timeouter.stopTicking();
     EXPECT_EQ (SharedTimerTicks::intervalOf (timeouter), 0);
+    timeouter.touch();
+    EXPECT_FALSE (SharedTimerTicks::isAwake (timeouter)) << "stopped for good: a touch does not bring the ticks back";
 }
 
 TEST (ManipulationTimeouter, BurstOfTouchesGivesOneBeginAndOneEndAfterTheLastTouch)

@@ -90,3 +90,50 @@ TEST (SharedTimerTicks, TimersLeaveOrGoDuringATickAndMoveBetweenRates)
     guitest::pumpMessages (50);
     EXPECT_EQ (log.size(), afterDetach) << "a detached timer is not called any more";
 }
+
+TEST (SharedTimerTicks, SleepingTimersAreSkippedAndARateWithNoneAwakeStopsTicking)
+{
+    std::vector<int> log;
+    LoggingTickTimer a (1, log), b (2, log), c (3, log);
+
+    for (auto* t : { &a, &b, &c })
+        SharedTimerTicks::attach (*t, 6);
+
+    EXPECT_TRUE (SharedTimerTicks::isAwake (a)) << "a timer is awake when it is attached";
+    EXPECT_TRUE (SharedTimerTicks::isTicking (6));
+
+    // The first puts itself to sleep on its first tick; the others go on.
+    a.onNextTick = [&] { SharedTimerTicks::sleep (a); };
+    ASSERT_TRUE (guitest::runUntil ([&] { return ticksOf (log, 2) >= 4; }, 5000));
+    EXPECT_EQ (ticksOf (log, 1), 1);
+    EXPECT_FALSE (SharedTimerTicks::isAwake (a));
+    EXPECT_EQ (SharedTimerTicks::intervalOf (a), 6) << "a sleeping timer keeps its rate";
+
+    // Asleep, attached again at its rate: it stays asleep.
+    SharedTimerTicks::attach (a, 6);
+    EXPECT_FALSE (SharedTimerTicks::isAwake (a));
+
+    // A sleeping timer that goes leaves the count of awake ones right: with the
+    // last two asleep the rate stops.
+    SharedTimerTicks::detach (c);
+    SharedTimerTicks::sleep (b);
+    EXPECT_FALSE (SharedTimerTicks::isTicking (6));
+
+    const auto asleep = log.size();
+    guitest::pumpMessages (60);
+    EXPECT_EQ (log.size(), asleep) << "no timer of the rate is called while all sleep";
+
+    // Woken, it is called from the next tick on; waking it twice changes nothing.
+    SharedTimerTicks::wake (a);
+    SharedTimerTicks::wake (a);
+    EXPECT_TRUE (SharedTimerTicks::isTicking (6));
+    ASSERT_TRUE (guitest::runUntil ([&] { return ticksOf (log, 1) >= 3; }, 5000));
+    EXPECT_EQ ((int) log.size() - (int) asleep, ticksOf (log, 1) - 1) << "only the woken timer ticks";
+
+    // Not attached: sleeping and waking do nothing.
+    LoggingTickTimer loose (4, log);
+    SharedTimerTicks::wake (loose);
+    SharedTimerTicks::sleep (loose);
+    EXPECT_FALSE (SharedTimerTicks::isAwake (loose));
+    EXPECT_EQ (SharedTimerTicks::intervalOf (loose), 0);
+}
