@@ -2,10 +2,7 @@
 
 #include <vector>
 
-OneShotTimer::OneShotTimer()
-{
-    startTimer (tickIntervalMs);
-}
+OneShotTimer::OneShotTimer() = default;
 
 OneShotTimer::~OneShotTimer()
 {
@@ -17,6 +14,10 @@ void OneShotTimer::invokeOneShot (int id, int delayMs)
 {
     if (dueTimes.count (id) == 0)
         dueTimes[id] = currentTimeMillis() + delayMs;
+
+    // Pending jobs keep the phase of the ticks.
+    if (! isTimerRunning())
+        startTimer (tickIntervalMs);
 }
 
 void OneShotTimer::timerCallback()
@@ -35,6 +36,9 @@ void OneShotTimer::timerCallback()
         timerExpiredOneShot (id);
         dueTimes.erase (id);
     }
+
+    if (dueTimes.empty())
+        stopTimer();
 }
 
 juce::int64 OneShotTimer::currentTimeMillis() const

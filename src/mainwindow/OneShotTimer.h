@@ -5,7 +5,9 @@
 
 // Runs numbered jobs once each, on the message thread: a job requested with a
 // delay runs at the first 500 ms tick at or after its due time. The editor root
-// schedules its update check through it.
+// schedules its update check through it. The ticks run only while a job is
+// pending (the first request starts them), so an editor with nothing scheduled
+// does not wake the app twice a second.
 class OneShotTimer : public juce::Timer
 {
 public:

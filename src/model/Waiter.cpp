@@ -8,7 +8,6 @@ Waiter::Waiter()
 Waiter::Waiter (Clock clockToUse)
     : clock (std::move (clockToUse))
 {
-    startTimer (tickIntervalMs);
 }
 
 Waiter::~Waiter()
@@ -22,11 +21,18 @@ void Waiter::start (std::function<void()> actionToRun, std::function<bool()> con
     condition = std::move (conditionToWaitFor);
     startTimeMs = clock();
     armed = true;
+
+    if (! isTimerRunning())
+        startTimer (tickIntervalMs);
 }
 
 void Waiter::timerCallback()
 {
     tick();
+
+    // The action may have started a new wait.
+    if (! armed)
+        stopTimer();
 }
 
 void Waiter::tick()

@@ -11,7 +11,9 @@
 //
 // The condition is polled on a 100 ms tick, so the action runs at the first tick
 // after the condition holds, and at the first tick at or after the time-out at the
-// latest. A run that reaches the time-out is logged.
+// latest. A run that reaches the time-out is logged. The ticks run only while a
+// wait is pending (an unarmed tick does nothing), so that a document at rest
+// does not wake the app ten times a second.
 class Waiter : private juce::Timer
 {
 public:
@@ -22,16 +24,20 @@ public:
     static constexpr int tickIntervalMs = 100;
     static constexpr int defaultTimeoutMs = 1000;
 
-    // Starts ticking at once; the waiter ticks for its whole life.
+    // Ticks from the first start on, and while armed.
     Waiter();
     explicit Waiter (Clock clockToUse);
     ~Waiter() override;
 
-    // Arms the waiter with a new action and condition. A wait still pending is
-    // dropped without running its action.
+    // Arms the waiter with a new action and condition and starts the ticks
+    // (a wait already pending keeps their phase). A wait still pending is dropped
+    // without running its action.
     void start (std::function<void()> actionToRun, std::function<bool()> conditionToWaitFor);
 
     bool isArmed() const noexcept { return armed; }
+
+    // Whether its framework timer runs (at tickIntervalMs).
+    bool isTicking() const noexcept { return isTimerRunning() && getTimerInterval() == tickIntervalMs; }
 
     // One poll: what the timer does every tick. Public so a caller (or a test) can
     // poll without waiting for the next tick.

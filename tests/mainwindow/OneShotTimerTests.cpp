@@ -27,10 +27,12 @@ namespace
 TEST (OneShotTimer, AJobRunsOnceAtTheFirstTickAtOrAfterItsDueTime)
 {
     Jobs jobs;
+    EXPECT_FALSE (jobs.isTimerRunning()) << "nothing pending: no ticks";
+
+    jobs.invokeOneShot (1, 100);
     EXPECT_TRUE (jobs.isTimerRunning());
     EXPECT_EQ (jobs.getTimerInterval(), 500);
 
-    jobs.invokeOneShot (1, 100);
     jobs.now += 50;
     jobs.invokeOneShot (1, 100);            // pending: keeps its first due time
 
@@ -41,6 +43,7 @@ TEST (OneShotTimer, AJobRunsOnceAtTheFirstTickAtOrAfterItsDueTime)
     jobs.now += 1;
     jobs.timerCallback();
     EXPECT_EQ (jobs.ran, std::vector<int> { 1 });
+    EXPECT_FALSE (jobs.isTimerRunning()) << "the ticks stop with the last job";
 
     jobs.now += 10000;
     jobs.timerCallback();
@@ -73,9 +76,11 @@ TEST (OneShotTimer, AJobCannotRequestItselfAgainWhileItRunsButMayRequestOthers)
 
     jobs.invokeOneShot (1, 0);
     jobs.timerCallback();
+    EXPECT_TRUE (jobs.isTimerRunning()) << "a job requested by a job keeps the ticks going";
     jobs.onRun = nullptr;
     jobs.timerCallback();
     jobs.timerCallback();
 
     EXPECT_EQ (jobs.ran, (std::vector<int> { 1, 11 }));
+    EXPECT_FALSE (jobs.isTimerRunning());
 }

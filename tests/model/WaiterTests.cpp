@@ -2,6 +2,7 @@
 
 #include "model/Waiter.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -128,15 +129,34 @@ TEST (Waiter, AnActionMayStartTheNextWait)
     EXPECT_FALSE (w.waiter.isArmed());
 }
 
-TEST (Waiter, ItsOwnTimerTicksOnTheMessageLoop)
+TEST (Waiter, ItsOwnTimerTicksOnTheMessageLoopWhileAWaitIsPending)
 {
     Waiter waiter;
+    EXPECT_FALSE (waiter.isTicking()) << "nothing to wait for: no ticks";
+
     int runs = 0;
-    waiter.start ([&] { ++runs; }, [] { return true; });
+    bool again = true;
+    waiter.start ([&]
+                  {
+                      ++runs;
+
+                      // The first action starts the next wait, which keeps the ticks going.
+                      if (std::exchange (again, false))
+                          waiter.start ([&] { ++runs; }, [] { return true; });
+                  },
+                  [] { return true; });
+    EXPECT_TRUE (waiter.isTicking());
 
     const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-    while (runs == 0 && juce::Time::getMillisecondCounter() < deadline)
+    while (runs < 2 && juce::Time::getMillisecondCounter() < deadline)
+    {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-    EXPECT_EQ (runs, 1);
+        if (runs == 1)
+            EXPECT_TRUE (waiter.isTicking());
+    }
+
+    EXPECT_EQ (runs, 2);
+    EXPECT_FALSE (waiter.isArmed());
+    EXPECT_FALSE (waiter.isTicking()) << "the ticks stop with the last wait";
 }
