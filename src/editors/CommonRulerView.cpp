@@ -160,5 +160,10 @@ void CommonRulerView::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 
 void CommonRulerView::timerCallback()
 {
-    GridGeometry::repaintSweptStrip (*this, document.timeIndicatorParameter);
+    GridGeometry::tickSweptStripView (*this, *this, document.timeIndicatorParameter);
+}
+
+void CommonRulerView::wakeTicksIfNeeded()
+{
+    GridGeometry::wakeSweptStripView (*this, *this, document.timeIndicatorParameter);
 }

@@ -2,6 +2,7 @@
 
 #include "model/Pattern.h"
 #include "model/Track.h"
+#include "widgets/SharedTimerTicks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,30 @@ namespace GridGeometry
             view.repaint();
         else if (! strip.area.isEmpty())
             view.repaint (strip.area);
+    }
+
+    bool sweepsNothing (const TempelloDocument::TimeIndicatorParameter& cursor) noexcept
+    {
+        // The same truncation as sweptStrip's; a summary that is not a number
+        // counts as a sweep.
+        return ! cursor.wentBackwards && cursor.maxX - cursor.minX < 1.0;
+    }
+
+    void tickSweptStripView (juce::Component& view, juce::Timer& timer, const TempelloDocument::TimeIndicatorParameter& cursor)
+    {
+        repaintSweptStrip (view, cursor);
+
+        if (sweepsNothing (cursor))
+            SharedTimerTicks::sleep (timer);
+    }
+
+    void wakeSweptStripView (juce::Component& view, juce::Timer& timer, const TempelloDocument::TimeIndicatorParameter& cursor)
+    {
+        if (SharedTimerTicks::isAwake (timer) || sweepsNothing (cursor))
+            return;
+
+        SharedTimerTicks::wake (timer);
+        repaintSweptStrip (view, cursor);
     }
 
     StepSpan visibleSteps (juce::Rectangle<int> clip, float scrollX, float stepWidth, int lastIndex) noexcept

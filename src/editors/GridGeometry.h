@@ -45,6 +45,21 @@ namespace GridGeometry
     // Repaints what sweptStrip says, on the component's own bounds.
     void repaintSweptStrip (juce::Component& view, const TempelloDocument::TimeIndicatorParameter& cursor);
 
+    // True when sweptStrip is empty for a view of any size: the cursor has not
+    // moved (by a whole pixel) during the last 100 ms and did not go back. The
+    // views that repaint what it sweeps let their timers sleep then, and the
+    // cursor wakes them when this stops being true.
+    bool sweepsNothing (const TempelloDocument::TimeIndicatorParameter& cursor) noexcept;
+
+    // The tick of a view whose timer (on SharedTimerTicks) does nothing but
+    // repaint what the cursor swept (the step ruler, the level lanes): the
+    // repaint, then the timer sleeps if the cursor stands still.
+    void tickSweptStripView (juce::Component& view, juce::Timer& timer, const TempelloDocument::TimeIndicatorParameter& cursor);
+
+    // From the cursor's tick: a sleeping view of that kind whose strip is swept
+    // again wakes and repaints it at once.
+    void wakeSweptStripView (juce::Component& view, juce::Timer& timer, const TempelloDocument::TimeIndicatorParameter& cursor);
+
     // The steps a repaint of the clip area has to visit, for steps stepWidth wide
     // scrolled by scrollX: from the one under clip x - 50 (the slack covers steps
     // that begin left of the area) to the one under its right edge, each limited to

@@ -527,7 +527,12 @@ void LevelView::clearAll()
 //==============================================================================
 void LevelView::timerCallback()
 {
-    GridGeometry::repaintSweptStrip (*this, document.timeIndicatorParameter);
+    GridGeometry::tickSweptStripView (*this, *this, document.timeIndicatorParameter);
+}
+
+void LevelView::wakeTicksIfNeeded()
+{
+    GridGeometry::wakeSweptStripView (*this, *this, document.timeIndicatorParameter);
 }
 
 void LevelView::onTrackInforUpdate (int updateFlags)

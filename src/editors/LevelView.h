@@ -47,8 +47,13 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
 
-    // Repaints the strip the play cursor swept.
+    // Every 100 ms: repaints the strip the play cursor swept. The timer sleeps
+    // while the cursor stands still; the cursor's tick wakes it (wakeTicksIfNeeded).
     void timerCallback() override;
+
+    // When the timer sleeps and the cursor has swept something: wakes it and
+    // repaints that at once.
+    void wakeTicksIfNeeded();
 
     void onTrackInforUpdate (int flags) override;
 

@@ -143,6 +143,9 @@ void PianoRoll::onTrackInforUpdate (int updateFlags)
 
     if ((updateFlags & (Track::NotesChanged | Track::ModulationChanged | Track::RangeChanged)) != 0)
         repaint();
+
+    // A modulation display requested by the track comes with a notification.
+    wakeTicksIfNeeded();
 }
 
 void PianoRoll::autoScrollToDecentPlace()
@@ -301,6 +304,47 @@ void PianoRoll::findHorizontalScrollBar()
 }
 
 void PianoRoll::timerCallback()
+{
+    tick();
+
+    if (! needsTicks())
+        SharedTimerTicks::sleep (*this);
+}
+
+bool PianoRoll::needsTicks() const
+{
+    if (horizontalScrollBar == nullptr || document.transportState.load() != 0)
+        return true;
+
+    if (isRubberBanding || track->isMoving || track->isResizing)
+        return true;
+
+    // A display shown is timed out by a tick; one requested but not shown yet
+    // is shown by one.
+    const auto now = currentTimeMillis();
+
+    if (track->modulationHintActive || track->indexHintActive
+        || now - track->modulationHintTime <= track->hintDurationMs
+        || now - track->indexHintTime <= track->hintDurationMs)
+        return true;
+
+    return ! GridGeometry::sweepsNothing (document.timeIndicatorParameter);
+}
+
+void PianoRoll::wakeTicksIfNeeded()
+{
+    if (SharedTimerTicks::isAwake (*this) || ! needsTicks())
+        return;
+
+    SharedTimerTicks::wake (*this);
+
+    // What the cursor swept while the timer slept is repainted now rather than
+    // a tick later.
+    if (! GridGeometry::sweepsNothing (document.timeIndicatorParameter))
+        tick();
+}
+
+void PianoRoll::tick()
 {
     if (horizontalScrollBar == nullptr)
         findHorizontalScrollBar();

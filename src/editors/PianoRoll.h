@@ -73,8 +73,19 @@ public:
     // Every 10 ms: finds the common scroll bar, times out the modulation display,
     // follows the play position, scrolls while a gesture is held outside the view,
     // and repaints what the play cursor swept. Every piano roll ticks on the same
-    // shared ticks (SharedTimerTicks).
+    // shared ticks (SharedTimerTicks). With none of that to do (see needsTicks)
+    // the timer sleeps; the play cursor's tick, a change of the track and a mouse
+    // press or drag wake it.
     void timerCallback() override;
+
+    // Whether a tick could do anything now: the scroll bar not found yet, the
+    // transport running, a modulation display shown or due, a gesture that
+    // scrolls, or a strip swept by the play cursor.
+    bool needsTicks() const;
+
+    // Wakes the timer when it sleeps and needsTicks says there is work; the tick
+    // comes at once when the play cursor has swept something.
+    void wakeTicksIfNeeded();
 
     void onTrackInforUpdate (int flags) override;
 
@@ -163,6 +174,9 @@ protected:
     virtual juce::int64 currentTimeMillis() const;
 
 private:
+    // What timerCallback does on each tick before deciding whether to sleep.
+    void tick();
+
     // An undo step of the track's content with its before snapshot taken.
     std::unique_ptr<NonRecoverableTrackContnetChangeAction> beginTrackAction() const;
     // Takes the after snapshot and pushes the step, unconditionally or only when the

@@ -4,6 +4,7 @@
 // and leaves at most one undo step.
 
 #include "editors/PianoRoll.h"
+#include "widgets/SharedTimerTicks.h"
 
 #include "model/Action.h"
 #include "model/Pattern.h"
@@ -131,6 +132,9 @@ void PianoRoll::mouseExit (const juce::MouseEvent&)
 
 void PianoRoll::mouseDown (const juce::MouseEvent& e)
 {
+    // A gesture held outside the view scrolls it on the timer's ticks.
+    SharedTimerTicks::wake (*this);
+
     document.autoScroll = false;
     document.notifyListeners (DocInfoUpdateListener::AutoScrollChanged);
 
@@ -316,6 +320,8 @@ void PianoRoll::mouseDown (const juce::MouseEvent& e)
 
 void PianoRoll::mouseDrag (const juce::MouseEvent& e)
 {
+    SharedTimerTicks::wake (*this);
+
     if (e.mods.isRightButtonDown())
         return;
 

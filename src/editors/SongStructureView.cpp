@@ -20,8 +20,6 @@ namespace
 SongStructureView::SongStructureView (TempelloDocument& doc, juce::ScrollBar& bar)
     : document (doc), scrollBar (&bar), playCursor (*this, doc)
 {
-    playCursor.startTimer (TimeIndicatorInSong::intervalMs);
-
     document.addListener (this);
     document.song->addListener (this);
 

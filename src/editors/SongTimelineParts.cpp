@@ -58,6 +58,21 @@ void TimeIndicatorInSong::timerCallback()
     setTopLeftPosition ((int) juce::jlimit (-1.0e6f, 1.0e6f, std::trunc (x)), 0);
 }
 
+void TimeIndicatorInSong::setFollowing (bool shouldFollow)
+{
+    if (! shouldFollow)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (! isTimerRunning())
+    {
+        timerCallback();
+        startTimer (intervalMs);
+    }
+}
+
 void TimeIndicatorInSong::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);

@@ -23,7 +23,9 @@ private:
 };
 
 // The song's play cursor: a white line 1 px wide that follows the transport
-// every 41 ms, folded into the song while it loops.
+// every 41 ms, folded into the song while it loops. It follows only while the
+// song view is shown: hidden (in pattern view) its ticks would move nothing
+// anyone sees, and it catches up at once when the view comes back.
 class TimeIndicatorInSong : public juce::Component,
                             public juce::Timer
 {
@@ -33,6 +35,9 @@ public:
 
     void timerCallback() override;
     void paint (juce::Graphics& g) override;
+
+    // Starts following (moving to the current position at once) or stops.
+    void setFollowing (bool shouldFollow);
 
     // The song position the cursor shows for a transport position: folded into
     // the song while it loops (0 for an empty looping song), as it is otherwise.

@@ -47,6 +47,13 @@ void SongView::resized()
     scrollBar.setBounds (10, h - scrollBarHeight, juce::jmax (0, w - 20), clipped (h - scrollBarHeight, scrollBarHeight));
 }
 
+void SongView::visibilityChanged()
+{
+    // The song's play cursor follows the transport while the view is shown.
+    if (structureView != nullptr)
+        structureView->playCursor.setFollowing (isVisible());
+}
+
 bool SongView::keyPressed (const juce::KeyPress& key)
 {
     switch (ShortcueKeyManager::getInstance().findAction (ShortcueKeyManager::songView, key))

@@ -18,6 +18,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
     static constexpr int barHeight = 30;

@@ -1,6 +1,9 @@
 #include "editors/TimeIndicator.h"
 
+#include "editors/CommonRulerView.h"
 #include "editors/GridGeometry.h"
+#include "editors/LevelView.h"
+#include "editors/PianoRoll.h"
 #include "model/TempelloDocument.h"
 
 TimeIndicator::TimeIndicator (TempelloDocument& doc)
@@ -34,7 +37,10 @@ void TimeIndicator::timerCallback()
     // Song view over a pattern the song is not playing: nothing moves, and the
     // history keeps its last summary.
     if (! valid)
+    {
+        wakeFollowers();
         return;
+    }
 
     const double header = GridGeometry::headerWidth (document);
     const double xg = GridGeometry::gridX (position, document.pixelsPerSixteenth, document.scrollX);
@@ -47,4 +53,20 @@ void TimeIndicator::timerCallback()
     // Left of header + 19.5 the position is scrolled out of view and would stand
     // over the piano rolls' key strip.
     setVisible (x >= header + 19.5);
+
+    wakeFollowers();
+}
+
+void TimeIndicator::wakeFollowers()
+{
+    // By index: a view woken here ticks at once, and the lists must stay safe to
+    // walk should that ever lay out the pattern view.
+    for (size_t i = 0; i < document.pianoRolls.size(); ++i)
+        document.pianoRolls[i]->wakeTicksIfNeeded();
+
+    for (size_t i = 0; i < document.levelViews.size(); ++i)
+        document.levelViews[i]->wakeTicksIfNeeded();
+
+    if (stepRuler != nullptr)
+        stepRuler->wakeTicksIfNeeded();
 }

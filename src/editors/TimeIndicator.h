@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+class CommonRulerView;
 class TempelloDocument;
 
 // The play cursor: a 1 px white line from the top of the step ruler down through
@@ -9,6 +10,11 @@ class TempelloDocument;
 // selected pattern and records where it went in the document's
 // timeIndicatorParameter, from which the ruler, the piano rolls and the level lanes
 // repaint only the strip it swept.
+//
+// Those views let their timers sleep while the cursor stands still and nothing
+// else needs them; this timer, which always runs, wakes them on each tick that
+// finds work for them (the cursor moved, the transport runs, a piano roll's
+// modulation display is due).
 class TimeIndicator : public juce::Component,
                       public juce::Timer
 {
@@ -21,10 +27,16 @@ public:
 
     TempelloDocument& document;
 
+    // The step ruler it wakes with the document's piano rolls and level lanes
+    // (set by the editor root, which owns both; none in a view without one).
+    CommonRulerView* stepRuler = nullptr;
+
 protected:
     // The wall clock the history is kept with, in milliseconds.
     virtual juce::int64 currentTimeMillis() const;
 
 private:
+    void wakeFollowers();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimeIndicator)
 };

@@ -57,6 +57,7 @@ TempelloMainComponent::TempelloMainComponent (TempelloDocument& doc)
     upperBar = std::make_unique<UpperBar> (document);
     patternBar = std::make_unique<PatternUpperBar> (document);
     stepRuler = std::make_unique<CommonRulerView> (document);
+    playCursor->stepRuler = stepRuler.get();
     patternStrip = std::make_unique<PatternSelectorComponent> (document);
 
     trackViewport = std::make_unique<juce::Viewport>();
