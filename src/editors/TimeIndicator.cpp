@@ -10,12 +10,44 @@ TimeIndicator::TimeIndicator (TempelloDocument& doc)
     : document (doc)
 {
     setOpaque (true);
-    startTimer (41);
+    document.addListener (this);
+    startTimer (fastIntervalMs);
 }
 
 TimeIndicator::~TimeIndicator()
 {
+    document.removeListener (this);
     stopTimer();
+}
+
+void TimeIndicator::wake()
+{
+    stillTicks = 0;
+
+    // Only the rate of a running timer changes (a test may tick it by hand).
+    if (isTimerRunning() && getTimerInterval() != fastIntervalMs)
+        startTimer (fastIntervalMs);
+}
+
+void TimeIndicator::onDocInfoUpdate (UpdateCategory category)
+{
+    const int moving = TransportChanged | ZoomChanged | PatternSelectionChanged | PatternListChanged
+                     | ViewModeChanged | HeaderWidthChanged | AutoScrollChanged;
+
+    if ((category & moving) != 0)
+        wake();
+}
+
+void TimeIndicator::settleRate (bool still)
+{
+    if (! still)
+    {
+        wake();
+        return;
+    }
+
+    if (++stillTicks >= stillTicksBeforeSlow && isTimerRunning() && getTimerInterval() != slowIntervalMs)
+        startTimer (slowIntervalMs);
 }
 
 juce::int64 TimeIndicator::currentTimeMillis() const
@@ -39,6 +71,7 @@ void TimeIndicator::timerCallback()
     if (! valid)
     {
         wakeFollowers();
+        settleRate (document.transportState.load() == 0);
         return;
     }
 
@@ -55,6 +88,7 @@ void TimeIndicator::timerCallback()
     setVisible (x >= header + 19.5);
 
     wakeFollowers();
+    settleRate (document.transportState.load() == 0 && GridGeometry::sweepsNothing (document.timeIndicatorParameter));
 }
 
 void TimeIndicator::wakeFollowers()

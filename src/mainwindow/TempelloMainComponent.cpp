@@ -365,6 +365,7 @@ void TempelloMainComponent::pasteIntoSelectedTracks()
 void TempelloMainComponent::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
 {
     document.scrollX = (float) newRangeStart;
+    playCursor->wake();
 
     for (auto* roll : document.pianoRolls)
         roll->repaint();

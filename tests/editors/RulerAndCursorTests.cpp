@@ -2,7 +2,9 @@
 
 #include "editors/CommonRulerView.h"
 #include "editors/GridGeometry.h"
+#include "editors/PianoRoll.h"
 #include "editors/TimeIndicator.h"
+#include "widgets/SharedTimerTicks.h"
 
 using namespace editortest;
 
@@ -297,4 +299,112 @@ TEST_F (RulerAndCursor, CursorHidesInSongViewOverAnotherPatternAndKeepsTheSummar
     EXPECT_EQ (cursor.getX(), 483);
     EXPECT_EQ (doc->timeIndicatorParameter.history.size(), summary.history.size());
     EXPECT_EQ (doc->timeIndicatorParameter.maxX, summary.maxX);
+}
+
+//==============================================================================
+TEST_F (RulerAndCursor, CursorTicksSlowlyOnlyWhileStoppedAndStillAndSpeedsUpOnAnyChange)
+{
+    FakeClock clock;
+    ClockedTimeIndicator cursor (*doc, clock);
+    cursor.startTimer (TimeIndicator::fastIntervalMs);
+    playAt (1.0);
+
+    const auto tickFor = [&] (int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            clock.now += TimeIndicator::fastIntervalMs;
+            cursor.timerCallback();
+        }
+    };
+
+    // Stopped and still: a second of ticks, then the slow rate.
+    tickFor (TimeIndicator::stillTicksBeforeSlow - 1);
+    EXPECT_EQ (cursor.getTimerInterval(), TimeIndicator::fastIntervalMs);
+    tickFor (1);
+    EXPECT_EQ (cursor.getTimerInterval(), TimeIndicator::slowIntervalMs);
+
+    // Each change the cursor hears of brings the fast rate back at once.
+    for (auto category : { DocInfoUpdateListener::TransportChanged, DocInfoUpdateListener::ZoomChanged,
+                           DocInfoUpdateListener::PatternSelectionChanged, DocInfoUpdateListener::ViewModeChanged,
+                           DocInfoUpdateListener::HeaderWidthChanged })
+    {
+        tickFor (TimeIndicator::stillTicksBeforeSlow);
+        ASSERT_EQ (cursor.getTimerInterval(), TimeIndicator::slowIntervalMs);
+        doc->notifyListeners (category);
+        EXPECT_EQ (cursor.getTimerInterval(), TimeIndicator::fastIntervalMs) << (int) category;
+    }
+
+    // A scroll (the editor root wakes it).
+    tickFor (TimeIndicator::stillTicksBeforeSlow);
+    cursor.wake();
+    EXPECT_EQ (cursor.getTimerInterval(), TimeIndicator::fastIntervalMs);
+
+    // A position moved without a word (the next slow tick sees it).
+    tickFor (TimeIndicator::stillTicksBeforeSlow);
+    playAt (2.0);
+    clock.now += TimeIndicator::slowIntervalMs;
+    cursor.timerCallback();
+    EXPECT_EQ (cursor.getTimerInterval(), TimeIndicator::fastIntervalMs);
+
+    // Playing: never slow, whether it moves or not.
+    doc->transportState = 1;
+    tickFor (3 * TimeIndicator::stillTicksBeforeSlow);
+    EXPECT_EQ (cursor.getTimerInterval(), TimeIndicator::fastIntervalMs);
+    doc->transportState = 0;
+}
+
+TEST_F (RulerAndCursor, CursorWakesTheSleepingPianoRollsWhenThePlayPositionMoves)
+{
+    FakeClock clock;
+    ClockedTimeIndicator cursor (*doc, clock);
+    ScopedEditorCursors cursors;
+    FakeEditorRoot root (*doc);
+    root.setSize (1000, 600);
+    TestPianoRoll piano (*doc, patternPtr(), trackPtr());
+    piano.setSize (600, 200);
+    root.addAndMakeVisible (piano);
+    piano.clock.now = clock.now + 100000;       // long after any modulation display
+    SharedTimerTicks::attach (piano, 10);
+    playAt (1.0);
+
+    // Stopped and still: every piano roll lets its ticks sleep.
+    for (int i = 0; i < 5; ++i)
+    {
+        clock.now += TimeIndicator::fastIntervalMs;
+        cursor.timerCallback();
+    }
+
+    ASSERT_EQ (doc->pianoRolls.size(), 1u);
+
+    for (auto* roll : doc->pianoRolls)
+    {
+        roll->timerCallback();
+        EXPECT_FALSE (SharedTimerTicks::isAwake (*roll));
+    }
+
+    playAt (3.0);
+    clock.now += TimeIndicator::fastIntervalMs;
+    cursor.timerCallback();
+
+    for (auto* roll : doc->pianoRolls)
+        EXPECT_TRUE (SharedTimerTicks::isAwake (*roll));
+
+    // And the transport running keeps them awake even while the cursor stands.
+    doc->transportState = 1;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        clock.now += TimeIndicator::fastIntervalMs;
+        cursor.timerCallback();
+    }
+
+    for (auto* roll : doc->pianoRolls)
+    {
+        roll->timerCallback();
+        EXPECT_TRUE (SharedTimerTicks::isAwake (*roll));
+    }
+
+    doc->transportState = 0;
+    SharedTimerTicks::detach (piano);
 }
