@@ -138,6 +138,9 @@ file(GLOB PULSEWRIGHT_STANDALONE_SOURCES CONFIGURE_DEPENDS
 list(FILTER PULSEWRIGHT_STANDALONE_SOURCES EXCLUDE REGEX "/Main\\.cpp$")
 
 add_library(pulsewright_standalone STATIC ${PULSEWRIGHT_STANDALONE_SOURCES})
+# Takes in the framework's X11 declarations, which the other sources must not see.
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/src/standalone/RepaintPump.cpp"
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 pulsewright_batch_sources(pulsewright_standalone)
 target_link_libraries(pulsewright_standalone
     PUBLIC

@@ -10,6 +10,7 @@
 #include "standalone/DeviceManager.h"
 #include "standalone/FrameworkMidiBackend.h"
 #include "standalone/RecordingMidiBackend.h"
+#include "standalone/RepaintPump.h"
 #include "standalone/TerminationRequest.h"
 
 namespace
@@ -134,7 +135,10 @@ void Application::initialise (const juce::String&)
 
     pusherThread->startThread (juce::Thread::Priority::normal);
 
+    // Draws the windows only when something changed (see RepaintPump).
+    repaintPump = std::make_unique<RepaintPump>();
     mainWindow = std::make_unique<MainWindow> ("Pulsewright", new TempelloMainComponent (*document), *this);
+    repaintPump->watch (*mainWindow);
 
     if (listensForTermination)
         terminationRequest = std::make_unique<TerminationRequest> ([this] { systemRequestedQuit(); });
@@ -146,6 +150,7 @@ void Application::shutdown()
 
     // Each editor detaches itself from the document and the device lists.
     mainWindow = nullptr;
+    repaintPump = nullptr;
 
     // The editor cancelled its update fetch, if one was under way; its thread
     // gets a moment to let go of the framework before the framework goes down.

@@ -9,6 +9,7 @@
 
 class DeviceManager;
 class MidiDeviceBackend;
+class RepaintPump;
 class TempelloDocument;
 class TerminationRequest;
 
@@ -57,6 +58,7 @@ public:
     std::unique_ptr<DeviceManager> deviceManager;
     std::unique_ptr<PusherThreadEx> pusherThread;
     std::unique_ptr<TempelloDocument> document;
+    std::unique_ptr<RepaintPump> repaintPump;
     std::unique_ptr<MainWindow> mainWindow;
 
 private:
