@@ -122,8 +122,6 @@ PluginWindow::PluginWindow (const juce::String& title, EditorMaker makeEditor, W
 
     if (windowList != nullptr)
         windowList->add (this);
-
-    startTimer (1000);
 }
 
 void PluginWindow::makeEditorIfStillToCome()
@@ -148,7 +146,6 @@ PluginWindow::~PluginWindow()
     // Nothing the callback captured is reached while the window comes apart.
     onActiveWindowStatusChanged = nullptr;
     clearContentComponent();
-    stopTimer();
 }
 
 juce::Point<int> PluginWindow::placementFor (juce::Point<int> clickInMain, int windowHeight, int mainHeight)
@@ -220,8 +217,4 @@ void PluginWindow::closeButtonPressed()
 {
     setVisible (false);
     pinButton.setToggleState (false, juce::dontSendNotification);
-}
-
-void PluginWindow::timerCallback()
-{
 }

@@ -46,8 +46,7 @@ struct SharedPluginWindowLook
     only hides it (and unpins it).
 */
 class PluginWindow : private SharedPluginWindowLook,
-                     public juce::DocumentWindow,
-                     private juce::Timer
+                     public juce::DocumentWindow
 {
 public:
     using WindowList = juce::OwnedArray<PluginWindow>;
@@ -85,7 +84,6 @@ public:
     std::function<void (bool isActive)> onActiveWindowStatusChanged;
 
 private:
-    void timerCallback() override;
     void makeEditorIfStillToCome();
 
     WindowList* windowList;
