@@ -8,6 +8,7 @@
 #include "model/AtomicSlot.h"
 #include "model/NoteEvent.h"
 #include "model/NoteGrid.h"
+#include "model/NoteNumberSet.h"
 #include "model/PriorityMutex.h"
 #include "model/RecordArm.h"
 #include "model/TrackDocument.h"
@@ -222,7 +223,7 @@ public:
     std::unique_ptr<Scale> lockedScale;
     std::atomic<NoteRange> noteRange { NoteRange {} };
     std::atomic<juce::MidiOutput*> outputDevice { nullptr };   // not owned
-    std::vector<std::set<int>> stepNoteSets;
+    std::vector<NoteNumberSet> stepNoteSets;           // the notes in range, per step
     std::set<int> trackNoteSet;
     std::vector<TrackInfoUpdateListener*> listeners;    // not owned
 
