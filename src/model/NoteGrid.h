@@ -182,8 +182,8 @@ public:
     // Cells the grid holds memory for: those in use and those kept for reuse.
     size_t numCellsHeld() const noexcept    { return cells.numHeld(); }
 
-    // Bytes held for a cell, for the memory figures: the cell and its entry.
-    static constexpr size_t bytesPerCell() noexcept    { return sizeof (NoteEvent) + sizeof (std::uint32_t) + sizeof (NoteEvent*); }
+    // What a stored cell costs, for the memory figures: the cell and its entry in the list.
+    static constexpr size_t bytesPerCell() noexcept    { return sizeof (NoteEvent) + sizeof (Slot); }
 
 private:
     // One entry per stored cell, ordered by step and then note: a track's whole list
