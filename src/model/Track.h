@@ -87,6 +87,10 @@ public:
     Track (TrackDocument& document, Pattern* pattern, int numBeats, int subdiv, int channel,
            const juce::String& name, int numbering);
     Track (TrackDocument& document, Pattern* pattern, juce::XmlElement* element);
+    // The same, with the notes given as read from the element's text (the element's
+    // own notes, if any, are not read).
+    Track (TrackDocument& document, Pattern* pattern, juce::XmlElement* element,
+           const std::vector<NoteElementValues>& notes);
     ~Track() override;
 
     Track (const Track&) = delete;
@@ -146,6 +150,8 @@ public:
 
     // ---- XML --------------------------------------------------------------
     juce::XmlElement* exportToXML (bool withoutNotes) const;
+    // What a note element says, as the note reader reads it.
+    static NoteElementValues readNoteElement (const juce::XmlElement& note);
     // The same element with its notes, written as text without building it.
     void writeXml (XmlTextWriter& writer) const;
 
@@ -276,7 +282,9 @@ private:
     void writeCell (int step, int note, const CoreNoteEvent& event);
     bool removeCell (int step, int note);
     void advanceRenderGeneration() noexcept;
+    void readFromXml (juce::XmlElement& element, const std::vector<NoteElementValues>* notes);
     void readNotes (const juce::XmlElement& notes);
+    void readNote (const NoteElementValues& values);
     void readModulators (const juce::XmlElement* modulatorsElement);
     bool writeDraggedNotes (bool copy);
     void pruneTrackNoteSet();
