@@ -79,6 +79,7 @@ namespace figurekeys
         fileSize,
         refuseLargest,
         refuseSlowest,
+        refuseDeclaredHuge,
         pluginStateRestore = 410,
         memoryResident = 500,
         memoryReloadPeak,
@@ -91,7 +92,11 @@ namespace figurekeys
         editorPaintPianoRollView,
         editorCursorTimers,
         editorPatternView16,
+        editorPatternStrip16 = 630,
+        editorSongView256,
         chordWindowFirstOpen = 700,
-        chordDatabaseRead
+        chordDatabaseRead,
+        fileDialogListing2000 = 710,
+        midiImportLarge = 800
     };
 }

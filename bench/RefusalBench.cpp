@@ -1,15 +1,17 @@
-// How long the document reader takes to refuse the most expensive files it
-// refuses. A file from someone else that asks for more than the budget must not
-// freeze the program: it is refused within a second.
+// How long the document reader takes to refuse files that ask for more than the
+// document budget allows. A file from someone else must not freeze the program:
+// it is refused within a second, and nothing is built for it.
 //
-// Two files make the worst cases. The largest: text just under the size limit
-// whose last elements go over a count, so the check reads all of it first. The
-// slowest: a tree just under the node limit whose track lengths are spelled with
-// character references, which only the parsed tree reveals.
+// Three files. The largest: text just under the text limit whose last elements
+// ask for too much, so the check reads all of it first. The slowest: elements
+// as dense as markup allows, up to the node limit, then too much. And the small
+// file with the most behind it: tracks of the longest length, 16 GiB of memory
+// declared in a couple of hundred kilobytes.
 
 #include "DocumentBench.h"
 #include "FigureTable.h"
 
+#include "model/DocumentBudget.h"
 #include "model/DocumentFileFormat.h"
 #include "model/TempelloDocument.h"
 
@@ -23,7 +25,6 @@
 namespace
 {
     using Clock = std::chrono::steady_clock;
-    namespace budget = documentfile::budget;
 
     juce::File scratchFile (const juce::String& name)
     {
@@ -43,58 +44,81 @@ namespace
         return file;
     }
 
-    // 127 track names of a mebibyte less a byte each, then one song entry too many.
+    // The tracks that take any document over the budget, as a pattern.
+    void writePatternOfLongTracks (juce::OutputStream& out, int count)
+    {
+        out << "<Pattern numBeats=\"4096\" uuid=\"p\">";
+
+        for (int i = 0; i < count; ++i)
+            out << "<Track size=\"16384\"/>";
+
+        out << "</Pattern>";
+    }
+
+    void writeTooManyLongTracks (juce::OutputStream& out, int count)
+    {
+        out << "<Patterns>";
+        writePatternOfLongTracks (out, count);
+        out << "</Patterns>";
+    }
+
+    // Track names of a mebibyte each up to just under the text limit, then the
+    // tracks that go over the memory budget.
     juce::File largestFile()
     {
-        return writeOnce ("largest-over-budget.sng", [] (juce::OutputStream& out)
+        return writeOnce ("largest-over-budget-2.sng", [] (juce::OutputStream& out)
         {
-            const auto name = juce::String::repeatedString ("x", (int) budget::maxValueBytes - 1);
+            const auto name = juce::String::repeatedString ("x", (1 << 20) - 64);
 
             out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                << "<Pulsewright xmlver=\"1\"><Patterns><Pattern numBeats=\"4\" uuid=\"p\">";
+                << "<Pulsewright xmlver=\"1\"><Extra>";
 
-            for (int i = 0; i < 127; ++i)
-                out << "<Track size=\"16\" name=\"" << name << "\"/>";
+            for (int i = 0; i < (int) (documentbudget::nominalTextLimit >> 20) - 1; ++i)
+                out << "<Name value=\"" << name << "\"/>";
 
-            out << "</Pattern></Patterns><Songs><Song>";
-
-            for (int i = 0; i <= budget::maxSongEntries; ++i)
-                out << "<PatternInstance patternUuid=\"p\"/>";
-
-            out << "</Song></Songs></Pulsewright>";
+            out << "</Extra>";
+            writeTooManyLongTracks (out, 1000);
+            out << "</Pulsewright>";
         });
     }
 
-    // Nearly as many elements as the node limit allows, then a memo over its
-    // budget in three runs of character data: the most text the check reads
-    // before it can refuse.
+    // Elements as small as markup allows, as many as the node limit lets
+    // through, then the tracks that go over the memory budget.
     juce::File slowestFile()
     {
-        return writeOnce ("slowest-over-budget.sng", [] (juce::OutputStream& out)
+        return writeOnce ("slowest-over-budget-2.sng", [] (juce::OutputStream& out)
         {
-            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Pulsewright xmlver=\"1\"><Extra>";
+            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Pulsewright xmlver=\"1\"><Patterns>";
 
-            const auto elements = (int) budget::maxNodes - 1000;
-            const auto chunk = juce::String::repeatedString ("<n/>", 1000);
+            const auto elements = (int) documentbudget::nominalNodeLimit - 100000;
+            const auto pattern = "<P><T size=\"1\">" + juce::String::repeatedString ("<n/>", 1000) + "</T></P>";
 
             for (int i = 0; i < elements / 1000; ++i)
-                out << chunk;
+                out << pattern;
 
-            out << "</Extra><Memo>";
+            writePatternOfLongTracks (out, 1000);
+            out << "</Patterns></Pulsewright>";
+        });
+    }
 
-            const auto run = juce::String::repeatedString ("x", (int) budget::maxValueBytes / 2);
-
-            for (int i = 0; i < 3; ++i)
-                out << "<![CDATA[" << run << "]]>";
-
-            out << "</Memo><Patterns><Pattern numBeats=\"4\"><Track size=\"4\"/></Pattern></Patterns></Pulsewright>";
+    // 13,000 tracks of 16,384 steps: 16 GiB by the per-step, per-track and
+    // per-modulator costs, in 230 KB.
+    juce::File declaredHugeFile()
+    {
+        return writeOnce ("declares-16-GiB.sng", [] (juce::OutputStream& out)
+        {
+            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Pulsewright xmlver=\"1\">";
+            writeTooManyLongTracks (out, 13000);
+            out << "</Pulsewright>";
         });
     }
 
     void refuse (benchmark::State& state, const juce::File& file, int key, const juce::String& figureName)
     {
+        const documentbudget::ScopedLimits nominal (documentbudget::nominalMemoryLimit);
         TempelloDocument document (false);
         std::vector<double> times;
+        documentbudget::Verdict verdict;
 
         for (auto _ : state)
         {
@@ -103,7 +127,7 @@ namespace
             bool read = true;
 
             if (auto in = file.createInputStream())
-                read = document.importFromXML (*in, &problem);
+                read = document.importFromXML (*in, &problem, &verdict);
 
             const auto end = Clock::now();
 
@@ -119,6 +143,7 @@ namespace
 
         std::sort (times.begin(), times.end());
         state.counters["file_MiB"] = (double) file.getSize() / (1024.0 * 1024.0);
+        state.counters["declared_GiB"] = (double) verdict.needed / (double) (1 << 30);
 
         FigureTable::get().set (key, FigureTable::timeAgainstBudget (figureName + " ("
                                                                          + FigureTable::formatBytes ((double) file.getSize())
@@ -135,7 +160,13 @@ namespace
     {
         refuse (state, slowestFile(), figurekeys::refuseSlowest, "Refuse slowest over-budget file");
     }
+
+    void RefuseSmallFileDeclaring16GiB (benchmark::State& state)
+    {
+        refuse (state, declaredHugeFile(), figurekeys::refuseDeclaredHuge, "Refuse a small file declaring 16 GiB");
+    }
 }
 
 BENCHMARK (RefuseLargestOverBudgetDocument)->Iterations (5)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (RefuseSlowestOverBudgetDocument)->Iterations (5)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (RefuseSmallFileDeclaring16GiB)->Iterations (5)->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -64,6 +64,7 @@ target_link_libraries(PulsewrightPlugin
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags
     PUBLIC
+        PkgConfig::PULSEWRIGHT_CURL
         ZLIB::ZLIB
         Threads::Threads
         ${CMAKE_DL_LIBS})

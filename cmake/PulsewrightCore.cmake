@@ -49,9 +49,17 @@ set_source_files_properties("${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}" PROPERTIES
     SKIP_UNITY_BUILD_INCLUSION ON)
 list(APPEND PULSEWRIGHT_SHARED_SOURCES "${PULSEWRIGHT_GUITAR_CHORDS_SOURCE}")
 
+# The update check fetches the maker's feed over https, which the framework does
+# through libcurl on Linux. The host is fixed when the program is built.
+pkg_check_modules(PULSEWRIGHT_CURL REQUIRED IMPORTED_TARGET libcurl)
+set(PULSEWRIGHT_UPDATE_FEED_HOST "pulsewright.invalid"
+    CACHE STRING "Host name of the maker's update feed (fetched over https)")
+
 set(PULSEWRIGHT_SHARED_DEFINITIONS
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    PULSEWRIGHT_UPDATE_FEED_HOST="${PULSEWRIGHT_UPDATE_FEED_HOST}"
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_MP3AUDIOFORMAT=0
@@ -109,6 +117,7 @@ target_link_libraries(pulsewright_core
         juce::juce_recommended_warning_flags
     PUBLIC
         PkgConfig::JUCE_IMG_LINUX_DEPS
+        PkgConfig::PULSEWRIGHT_CURL
         ZLIB::ZLIB
         Threads::Threads
         ${CMAKE_DL_LIBS})

@@ -1,9 +1,10 @@
 #pragma once
 
-// The four readers that take bytes from outside (document files, host state
-// blocks, the settings file, track elements), each wrapped as one entry point
-// that takes raw bytes. The fuzzing harnesses call them with generated input and
-// the model tests replay every input that ever broke one of them.
+// The readers that take bytes from outside (document files, host state blocks,
+// the settings file, track elements, the update feed, imported MIDI files), each
+// wrapped as one entry point that takes raw bytes. The fuzzing harnesses call
+// them with generated input and the model tests replay every input that ever
+// broke one of them.
 //
 // An entry point returns an empty string when the reader coped, or a
 // description of a broken promise (content it accepted that does not survive a
@@ -14,11 +15,13 @@
 #include <JuceHeader.h>
 
 #include "engine/PluginProcessor.h"
+#include "mainwindow/MidiImport.h"
 #include "model/DocumentFileFormat.h"
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
 #include "engine/MidiDevices.h"
+#include "UpdateFeedTarget.h"
 
 #include <cstdint>
 #include <cstring>
@@ -33,6 +36,7 @@ namespace fuzztargets
     inline constexpr const char* pluginState = "pluginstate";
     inline constexpr const char* settingsReader = "settings";
     inline constexpr const char* trackReader = "track";
+    inline constexpr const char* midiImport = "midiimport";
 
     inline juce::String toText (const juce::MemoryBlock& block)
     {
@@ -350,6 +354,74 @@ namespace fuzztargets
     }
 
     //==========================================================================
+    // A MIDI file into the import, with each track's channel taken from the file,
+    // once whole and once dissolved by channel. A file not read plans nothing and
+    // is named; what is planned lies inside the new tracks; the new tracks write
+    // and read back the same; one undo takes the whole import back (which also
+    // leaves the document as the next input finds it).
+    inline juce::String importMidiFile (Context& context, const uint8_t* data, size_t size)
+    {
+        auto& document = context.getStandaloneDocument();
+        const auto pattern = document.selectedPattern;
+        const auto numSteps = Track::stepsFor ((int) pattern->numBeats, 4);
+        const auto read = midifilereader::read (data, size);
+        const juce::File file ("/fuzz/input.mid");
+
+        midiimport::Options options;
+        options.channelAssignment = 2;
+        midiimport::Plan plan;
+        midiimport::addFile (plan, file, read, options, numSteps, 4);
+        options.dissolveByChannel = true;
+        midiimport::addFile (plan, file, read, options, numSteps, 4);
+
+        if (read.problem != midifilereader::Problem::none)
+        {
+            if (! plan.tracks.empty() || plan.skipped.size() != 2 || ! plan.skipped[0].contains ("input.mid"))
+                return "a file that was not read was planned, or not named: " + plan.skipped.joinIntoString ("\n");
+
+            return {};
+        }
+
+        for (const auto& planned : plan.tracks)
+        {
+            if (planned.channel < 1 || planned.channel > 16 || planned.name.isEmpty())
+                return "a planned track without a channel or a name";
+
+            for (const auto& note : planned.notes)
+                if (note.step < 0 || note.step >= numSteps || note.noteNumber < 0 || note.noteNumber > 127
+                    || note.event.durationTick < 0 || note.event.durationTick > midiimport::maxDurationTicks
+                    || ! (note.event.velocity > 0.0f && note.event.velocity <= 1.0f))
+                    return "a planned note outside its track or its ranges";
+        }
+
+        const auto before = pattern->tracks.size();
+        const auto created = (size_t) midiimport::apply (document, plan);
+
+        if (created != plan.tracks.size() || pattern->tracks.size() != before + created)
+            return "the import did not add the tracks it planned";
+
+        for (size_t i = before; i < pattern->tracks.size(); ++i)
+        {
+            std::unique_ptr<juce::XmlElement> written (pattern->tracks[i]->exportToXML (false));
+            Track readBack (document, pattern.get(), written.get());
+            std::unique_ptr<juce::XmlElement> writtenAgain (readBack.exportToXML (false));
+
+            if (writtenAgain->toString() != written->toString())
+                return "an imported track does not read back the same:\n" + written->toString();
+        }
+
+        if (created > 0)
+            document.actionManager.undo();
+
+        document.actionManager.clear();
+
+        if (pattern->tracks.size() != before)
+            return "one undo did not take the whole import back";
+
+        return {};
+    }
+
+    //==========================================================================
     using Entry = juce::String (*) (Context&, const uint8_t*, size_t);
 
     inline Entry findEntry (const juce::String& harness)
@@ -358,6 +430,8 @@ namespace fuzztargets
         if (harness == pluginState)     return restorePluginState;
         if (harness == settingsReader)  return readSettings;
         if (harness == trackReader)     return readTrack;
+        if (harness == updateFeedReader) return readUpdateFeed;
+        if (harness == midiImport)      return importMidiFile;
         return nullptr;
     }
 }

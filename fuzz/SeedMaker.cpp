@@ -7,6 +7,7 @@
 #include "FuzzTargets.h"
 
 #include "engine/Modulator.h"
+#include "mainwindow/MidiDragOut.h"
 #include "model/Song.h"
 #include "model/Tempello.h"
 
@@ -149,6 +150,15 @@ int main (int argc, char** argv)
             write (folder, fuzztargets::trackReader, "track-with-notes.xml", richTrack->toString());
             write (folder, fuzztargets::trackReader, "new-track.xml", emptyTrack->toString());
             write (folder, fuzztargets::trackReader, "track-without-notes.xml", withoutNotes->toString());
+
+            // The drag-out files of both views: the MIDI files the program writes.
+            write (folder, fuzztargets::midiImport, "dragout-song.mid",
+                   mididragout::buildFile (mididragout::collectNotes (rich)));
+            rich.patternMode = true;
+            for (auto& track : rich.selectedPattern->tracks)
+                track->selected = true;
+            write (folder, fuzztargets::midiImport, "dragout-pattern.mid",
+                   mididragout::buildFile (mididragout::collectNotes (rich)));
         }
 
         {
@@ -182,6 +192,21 @@ int main (int argc, char** argv)
             standalone.deviceManager = nullptr;
         }
         write (folder, fuzztargets::settingsReader, "standalone-settings.xml", settings.loadFileAsString());
+
+        // The update feed as a server sends it, and as the check caches it.
+        {
+            const juce::String feed ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                     "<Updates>\n  <Products>\n"
+                                     "    <Product name=\"Pulsewright\" ver=\"1.7.0\" downloadpage=\"https://pulsewright.invalid/download/1.7.0\"/>\n"
+                                     "    <Product name=\"Pulsewright\" ver=\"2.0.1\" downloadpage=\"https://pulsewright.invalid/download/2.0.1\"/>\n"
+                                     "    <Product name=\"Other\" ver=\"3.1.4\" downloadpage=\"https://pulsewright.invalid/other\"/>\n"
+                                     "  </Products>\n</Updates>\n");
+            write (folder, fuzztargets::updateFeedReader, "feed.xml", feed);
+
+            auto parsed = updatefeed::parseFeed (feed.toRawUTF8(), feed.getNumBytesAsUTF8());
+            updatefeed::writeCache (*parsed, 1'700'000'000'000);
+            write (folder, fuzztargets::updateFeedReader, "cached-feed.xml", updatefeed::getCacheFile().loadFileAsString());
+        }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         juce::DeletedAtShutdown::deleteAll();

@@ -40,10 +40,9 @@ cmake --build "$BUILD_DIR" --parallel "$BUILD_JOBS"
 built=$SECONDS
 echo "== sanitizer build: $((built - started)) s"
 
-cd "$BUILD_DIR"
 status=0
-# -noreset: see scripts/test.sh.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$TEST_JOBS" "$@" || status=$?
+# Every test running at once gets a virtual display of its own.
+./scripts/ctest-displays.sh "$BUILD_DIR" "$TEST_JOBS" --output-on-failure "$@" || status=$?
 
 echo "== sanitizer tests: $((SECONDS - built)) s"
 exit $status

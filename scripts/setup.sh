@@ -10,6 +10,9 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libconcurrentqueue-dev
     xvfb xauth fonts-dejavu-core
     lilv-utils liblilv-dev
+    # Readers of MIDI files written by other people, which the drag-out tests
+    # check the written files against.
+    midicsv python3-mido
 )
 
 missing=()

@@ -11,12 +11,8 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/build.sh
 
-(
-    cd "${PULSEWRIGHT_BUILD_DIR:-build}"
-    # -noreset: by default the virtual server resets when its last client leaves,
-    # dropping a test process that connects at that moment (it dies of SIGPIPE).
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$(nproc)"
-)
+# Every test running at once gets a virtual display of its own.
+./scripts/ctest-displays.sh "${PULSEWRIGHT_BUILD_DIR:-build}" "$(nproc)" --output-on-failure
 
 if [ "${PULSEWRIGHT_SANITIZERS:-1}" != 0 ]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"

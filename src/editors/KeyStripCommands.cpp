@@ -1,5 +1,6 @@
 #include "editors/KeyStripCommands.h"
 
+#include "model/DocumentBudget.h"
 #include "model/Tempello.h"
 #include "model/Track.h"
 #include "model/TrackDocument.h"
@@ -35,6 +36,10 @@ namespace KeyStripCommands
         if (period < 1 || note < 0 || note >= Track::numNoteNumbers)
             return;
 
+        if (! track.document.mayGrow (documentbudget::sizeOfNote (event) * (juce::int64) (track.getNumSteps() / period + 1),
+                                      "The notes can not be added."))
+            return;
+
         for (int step = 0; step < track.getNumSteps(); ++step)
             if (step % period == offset)
                 track.setNote (step, note, event, true);
@@ -43,6 +48,10 @@ namespace KeyStripCommands
     void addRandomNotes (Track& track, int note, const CoreNoteEvent& event, juce::Random& random)
     {
         if (note < 0 || note >= Track::numNoteNumbers)
+            return;
+
+        if (! track.document.mayGrow (documentbudget::sizeOfNote (event) * (juce::int64) track.getNumSteps(),
+                                      "The notes can not be added."))
             return;
 
         for (int step = 0; step < track.getNumSteps(); ++step)

@@ -84,7 +84,8 @@ void PianoRoll::cutSelected()
 
 void PianoRoll::pasteFromClipboard()
 {
-    if (document.noteCopyBuffer.empty())
+    if (document.noteCopyBuffer.empty()
+        || ! document.mayGrow (NoteClipboard::growthOfPaste (document.noteCopyBuffer), "The notes can not be pasted."))
         return;
 
     auto action = beginTrackAction();

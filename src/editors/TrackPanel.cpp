@@ -6,6 +6,7 @@
 #include "mainwindow/SkeltonResizerComponent.h"
 #include "moduleditors/ModulatorComponent.h"
 #include "model/Action.h"
+#include "model/DocumentBudget.h"
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 #include "model/TrackSwitches.h"
@@ -358,6 +359,15 @@ void TrackPanel::onChannelChosen (int channel)
 
 void TrackPanel::onDivisionChosen (int stepsPerBeat)
 {
+    // Refused when the document would grow too large to open again: the chooser
+    // shows the division the track kept.
+    if (! document.mayGrow (documentbudget::growthOfDivision (*track, stepsPerBeat),
+                            "The track can not be divided into " + juce::String (stepsPerBeat) + " steps a beat."))
+    {
+        divisionChooser->addIfNotThereFromValue (track->subdiv, true);
+        return;
+    }
+
     recordTrackEdit ([this, stepsPerBeat]
     {
         track->changeDivision (stepsPerBeat);

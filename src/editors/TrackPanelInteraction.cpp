@@ -13,6 +13,7 @@
 #include "mainwindow/ShortcutKey.h"
 #include "mainwindow/TempelloMainComponent.h"
 #include "model/Action.h"
+#include "model/DocumentBudget.h"
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 
@@ -245,6 +246,16 @@ void TrackPanel::duplicateSelectedTracksToOtherPatterns()
     // Copies of the lists: every insertion announces the new track list.
     const auto sources = pattern->tracks;
     const auto patterns = document.patterns;
+
+    // A copy of every selected track in every other pattern, or none.
+    DocumentSize growth;
+
+    for (const auto& source : sources)
+        if (source->selected)
+            growth += documentbudget::sizeOf (*source) * (juce::int64) (patterns.size() - 1);
+
+    if (! document.mayGrow (growth, "The selected tracks can not be duplicated to the other patterns."))
+        return;
 
     for (const auto& source : sources)
     {

@@ -428,6 +428,33 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
     }
     else if (song != nullptr)
     {
+        // 3.0 The arrangement changed under the play position (an entry or its
+        // pattern removed, entries moved): the notes sounding from it end now.
+        const auto layoutChanges = song->layoutChanges.load();
+
+        if (layoutChanges != song->layoutChangesSeen)
+        {
+            song->layoutChangesSeen = layoutChanges;
+
+            reservedEvents.retainIf ([&] (const ReservedEvent& event)
+            {
+                dropEvent (event);
+                return false;
+            });
+        }
+
+        // The message side moved playback to where that music now is: until the
+        // own clock takes that restart nothing is scheduled from the old place.
+        bool awaitingRelocation = false;
+
+        if (song->relocationPending.load())
+        {
+            awaitingRelocation = restartRequested.load() && transportState.load() == 1;
+
+            if (! awaitingRelocation)
+                song->relocationPending.store (false);
+        }
+
         // 3.1 A looping song of no length plays nothing; a song that does not
         // loop plays once.
         const auto loopLength = songLoop ? song->totalLength : 240000.0;
@@ -461,6 +488,9 @@ void TempelloDocument::schedule (bool isPatternMode, bool isOn, bool playing, bo
 
             for (auto& entry : song->entries)
             {
+                if (awaitingRelocation)
+                    break;
+
                 if (entry.pattern == nullptr)
                     continue;
 

@@ -6,6 +6,7 @@
 #include "model/TempelloDocument.h"
 
 #include "engine/Generator.h"
+#include "model/DocumentBudget.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/Tempello.h"
@@ -40,6 +41,40 @@ namespace
         const auto pitchClass = positiveModulo (positiveModulo (note, 12) - track.lockedScaleKey, 12);
         return track.lockedScale->pitchClasses[(size_t) pitchClass];
     }
+}
+
+DocumentSize TempelloDocument::growthOfGeneratedFigure (const DefaultTimingGenerator& generator, const Track& track,
+                                                        int startStep)
+{
+    // The most a figure can write: at every step it fills, a note for each row
+    // its column sounds (twice with octave unison), each played as the most
+    // sub-notes a division gives. What clearing removes first is not counted.
+    const auto numSteps = track.getNumSteps();
+    // The writer stops after the steps of the beats asked for, or goes round the
+    // whole track (also when none are asked for).
+    const auto asked = (long long) generator.insertBeats * track.subdiv;
+    const auto stepsToFill = asked > 0 ? std::min ((long long) numSteps, asked) : (long long) numSteps;
+    const auto& columns = generator.arpeggio.cells;
+
+    if (columns.empty() || numSteps <= 0)
+        return {};
+
+    CoreNoteEvent widest;
+    widest.substepDiv = CoreNoteEvent::maxSubNotes;
+    const auto perNote = documentbudget::sizeOfNote (widest);
+    const auto figureLength = juce::jlimit (1, (int) columns.size(), generator.arpeggio.length);
+
+    DocumentSize growth;
+
+    for (long long i = 0; i < stepsToFill; ++i)
+    {
+        const auto step = (int) ((startStep + i) % numSteps);
+        const auto& column = columns[(size_t) positiveModulo (step, figureLength)];
+        const auto rows = std::count_if (column.begin(), column.end(), [] (int cell) { return cell != 0; });
+        growth += perNote * (juce::int64) (rows * (generator.octaveUnison ? 2 : 1));
+    }
+
+    return growth;
 }
 
 int TempelloDocument::getArpeggiatorBaseNote()
@@ -178,6 +213,9 @@ void TempelloDocument::putGeneratedSequence (DefaultTimingGenerator& generator)
     const auto notes = generator.getNoteList != nullptr ? generator.getNoteList() : std::vector<int>();
 
     if (notes.empty())
+        return;
+
+    if (! mayGrow (growthOfGeneratedFigure (generator, *track, startStep), "The generated notes can not be written."))
         return;
 
     auto action = std::make_unique<NonRecoverableTrackContnetChangeAction> (*this, pattern->uuid);

@@ -9,6 +9,7 @@
 
 #include "engine/PluginProcessor.h"
 
+#include "model/AlertSeam.h"
 #include "model/DocumentFileFormat.h"
 #include "model/FileReplacement.h"
 #include "model/UserFolders.h"
@@ -142,8 +143,18 @@ void TempelloPluginAudioProcessor::restoreState (const void* data, size_t size)
 
     // A block whose document cannot be read leaves everything as it was: taking
     // its path alone would let a later save write this content over that file.
-    if (! document.importFromXML (in))
+    auto problem = documentfile::ReadProblem::unreadable;
+    documentbudget::Verdict verdict;
+
+    if (! document.importFromXML (in, &problem, &verdict))
+    {
+        // The one refusal that is no damage: the user is told what was not
+        // restored, and why.
+        if (problem == documentfile::ReadProblem::tooLarge)
+            alerts::showMessage ("Restore", "The sequence saved in this project could not be restored.\n\n"
+                                                + verdict.describe() + " The current sequence is unchanged.");
         return;
+    }
 
     document.filePath = restoredPath;
     document.filePathFromHostState = restoredPath;
@@ -234,6 +245,10 @@ void TempelloPluginAudioProcessor::writeBackup (const juce::MemoryBlock& documen
 bool TempelloDocument::mayOverwriteFilePath() const
 {
     if (filePath.isEmpty())
+        return false;
+
+    // A backup that was opened is saved under a new name, never over itself.
+    if (juce::File::isAbsolutePath (filePath) && isInBackupFolder (juce::File (filePath)))
         return false;
 
     if (filePath != filePathFromHostState)

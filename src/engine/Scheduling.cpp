@@ -316,12 +316,25 @@ void renderToMidiBuffer (ReservedEventList& events, double sampleRate, int block
     const auto blockBeats = (double) blockSize / sampleRate * bpm / 60.0;
     const bool tempoRuns = blockBeats > 0.0 && std::isfinite (blockBeats);
 
+    // Where the walk has got to in this block: the offset of the last event it
+    // emitted. The list is in offset order, so it only ever moves forward.
+    int walkOffset = 0;
+
     events.retainIf ([&] (ReservedEvent& event)
     {
         const auto offset = beatsToSampleOffset (event.time, bpm, sampleRate);
 
         if (! playing || ! isReservedEventAlive (event, patternMode, selectedPatternUuid))
+        {
+            // Mute and solo are switched without trackLock, so a track can fall
+            // silent after this block's purge, even between two of its own events
+            // here. Its note-ons go silently; a note-off is still sent, where the
+            // walk is, so that it follows a note-on this walk may have emitted.
+            if (! event.isNoteOn)
+                emit (event, walkOffset);
+
             return false;
+        }
 
         if (offset >= blockSize)
         {
@@ -332,7 +345,8 @@ void renderToMidiBuffer (ReservedEventList& events, double sampleRate, int block
             return true;
         }
 
-        emit (event, std::max (offset, 0));
+        walkOffset = std::max (offset, 0);
+        emit (event, walkOffset);
         return false;
     });
 }

@@ -292,7 +292,10 @@ bool insertToRservedEventList (ReservedEventList& events, const ReservedEvent& e
                                double* storedTime) noexcept;
 
 // Emits the events due in this block through emit and removes them; ages the
-// others by one block. blockSize is the number of samples of this block.
+// others by one block. blockSize is the number of samples of this block. An
+// event that can no longer play (its track fell silent, left the pattern shown
+// or the document) is removed: a note-on silently, a note-off is emitted at once
+// so that no note is left sounding.
 void renderToMidiBuffer (ReservedEventList& events, double sampleRate, int blockSize, bool patternMode,
                          bool on, bool playing, double bpm, bool flush,
                          const juce::String& selectedPatternUuid, EmitCallback emit);

@@ -577,18 +577,29 @@ void Track::resetMonitorOut()
 }
 
 //==============================================================================
-void Track::exportMIDI (juce::MidiMessageSequence& sequence, double offset)
+void Track::exportNotes (std::vector<ExportedNote>& notes, double offset)
 {
     std::lock_guard<RecursivePriorityMutex> lock (renderLock);
+    const auto channel = juce::jlimit (1, 16, midiOutChannel.load());
 
     for (const auto& [key, e] : finalNoteEvents)
+        notes.push_back ({ (key + offset) * ticksPerBeat, (key + e.duration + offset) * ticksPerBeat,
+                           channel, e.note & 0x7f, (int) velocityToByte (e.velocity) });
+}
+
+void Track::exportMIDI (juce::MidiMessageSequence& sequence, double offset)
+{
+    std::vector<ExportedNote> notes;
+    exportNotes (notes, offset);
+
+    for (const auto& n : notes)
     {
-        auto noteOn = makeNoteOnMessage (midiOutChannel, e.note, e.velocity);
-        noteOn.setTimeStamp ((key + offset) * ticksPerBeat);
+        auto noteOn = juce::MidiMessage::noteOn (n.channel, n.note, (juce::uint8) n.velocity);
+        noteOn.setTimeStamp (n.onTick);
         sequence.addEvent (noteOn);
 
-        auto noteOff = makeNoteOffMessage (midiOutChannel, e.note);
-        noteOff.setTimeStamp ((key + e.duration + offset) * ticksPerBeat);
+        auto noteOff = makeNoteOffMessage (n.channel, n.note);
+        noteOff.setTimeStamp (n.offTick);
         sequence.addEvent (noteOff);
     }
 }

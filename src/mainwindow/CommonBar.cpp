@@ -1,18 +1,21 @@
 #include "mainwindow/CommonBar.h"
 
+#include "mainwindow/BrowserLauncher.h"
+#include "mainwindow/UpdateFeed.h"
+
 #include "resources/IconPathData.h"
 #include "resources/KelmBinaryData.h"
 
 namespace
 {
-    constexpr juce::uint32 none = 0x00000000;
-    constexpr juce::uint32 white = 0xFFFFFFFF;
+    constexpr juce::uint32 commonBarClear = 0x00000000;
+    constexpr juce::uint32 commonBarWhite = 0xFFFFFFFF;
 
     std::unique_ptr<SVGButton> makeIconButton (const char* name, const unsigned char* data, int size,
                                                const char* tooltip)
     {
-        auto button = std::make_unique<SVGButton> (name, data, size, juce::Colour (none), juce::Colour (none),
-                                                   juce::Colour (white));
+        auto button = std::make_unique<SVGButton> (name, data, size, juce::Colour (commonBarClear), juce::Colour (commonBarClear),
+                                                   juce::Colour (commonBarWhite));
         button->setTooltip (tooltip);
         return button;
     }
@@ -58,16 +61,16 @@ CommonBar::CommonBar (CommonBarModel& m, Listener& l, const juce::String& name,
     nameLabel.setText (productName + " v" + versionText, juce::dontSendNotification);
     nameLabel.setJustificationType (juce::Justification::centredRight);
 
-    scaleButton.setColour (juce::TextButton::buttonColourId, juce::Colour (none));
-    scaleButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (none));
-    scaleButton.setColour (juce::TextButton::textColourOnId, juce::Colour (white));
+    scaleButton.setColour (juce::TextButton::buttonColourId, juce::Colour (commonBarClear));
+    scaleButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (commonBarClear));
+    scaleButton.setColour (juce::TextButton::textColourOnId, juce::Colour (commonBarWhite));
     scaleButton.setButtonText (juce::String (model.getScalePercent()) + "%");
     scaleButton.onClick = [this] { showScaleMenu(); };
 
     updateButton.setLookAndFeel (&updateButtonLaF);
     updateButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xFFFF0000));
     // The version-4 look reads button outlines through the combo-box outline id.
-    updateButton.setColour (juce::ComboBox::outlineColourId, juce::Colour (none));
+    updateButton.setColour (juce::ComboBox::outlineColourId, juce::Colour (commonBarClear));
 
     addAndMakeVisible (*configButton);
     addAndMakeVisible (*undoButton);
@@ -96,7 +99,7 @@ void CommonBar::enableUpdateNotifier (const juce::String& text, const juce::Stri
     updateButton.onClick = [url]
     {
         if (mayOpenInBrowser (url))
-            juce::URL (url).launchInDefaultBrowser();
+            BrowserLauncher::openInBrowser (url);
     };
 
     resized();
@@ -104,18 +107,7 @@ void CommonBar::enableUpdateNotifier (const juce::String& text, const juce::Stri
 
 bool CommonBar::mayOpenInBrowser (const juce::String& url)
 {
-    // The framework hands the address to a shell command line inside double
-    // quotes, where $, ` and \ would still act: only plain URL characters pass,
-    // and only a web address with a host.
-    if (! url.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/?#[]@&()*+,;=%"))
-        return false;
-
-    const auto lower = url.toLowerCase();
-    const auto rest = lower.startsWith ("https://") ? url.substring (8)
-                    : lower.startsWith ("http://")  ? url.substring (7)
-                                                    : juce::String();
-
-    return rest.isNotEmpty() && juce::CharacterFunctions::isLetterOrDigit (rest[0]);
+    return updatefeed::isSafeDownloadAddress (url);
 }
 
 void CommonBar::showScaleMenu()

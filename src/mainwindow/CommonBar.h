@@ -43,7 +43,8 @@ public:
     // Shows the update button with `text`; a click opens `url` in the browser.
     void enableUpdateNotifier (const juce::String& text, const juce::String& url);
 
-    // The update address comes from a downloaded feed: only web pages are opened.
+    // The update address comes from a downloaded feed: only plain web addresses
+    // are opened, and never through a shell.
     static bool mayOpenInBrowser (const juce::String& url);
 
     std::unique_ptr<SVGButton> configButton, undoButton, redoButton;

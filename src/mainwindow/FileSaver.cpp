@@ -1,201 +1,168 @@
 #include "mainwindow/FileSaver.h"
 
+#include "mainwindow/DocumentFolderRules.h"
 #include "mainwindow/EditorRootLookup.h"
+#include "model/AlertSeam.h"
 #include "model/UserFolders.h"
 #include "widgets/Palette.h"
 
-//==============================================================================
-// One folder of the tree; its sub-folders are listed when it is first opened.
-class DirectoryView::FolderItem : public juce::TreeViewItem
+#include <algorithm>
+
+namespace
 {
-public:
-    FolderItem (DirectoryView& view, juce::File folderToShow, juce::String shownName)
-        : owner (view), folder (std::move (folderToShow)), displayName (std::move (shownName))
+    constexpr int fileDialogWidth = 700, fileDialogHeight = 300;
+    constexpr int treeWidth = 195, tableLeft = 200, bottomRowHeight = 30, buttonSlot = 80;
+
+    // The framework's light blue darkened by 0.8.
+    const juce::Colour selectedRowColour { 0xFF60787F };
+
+    // By the platform's own rule: letter case counts where the file system
+    // tells names apart by it.
+    bool fileSaverSameFolder (const juce::File& a, const juce::File& b)
     {
+        return a == b;
     }
-
-    bool mightContainSubItems() override       { return true; }
-    juce::String getUniqueName() const override { return folder.getFullPathName(); }
-
-    void itemOpennessChanged (bool isNowOpen) override
-    {
-        if (isNowOpen)
-            fillSubItems();
-    }
-
-    void fillSubItems()
-    {
-        if (filled)
-            return;
-
-        filled = true;
-        auto subFolders = folder.findChildFiles (juce::File::findDirectories, false);
-        subFolders.sort();
-        for (auto& sub : subFolders)
-            addSubItem (new FolderItem (owner, sub, sub.getFileName()));
-    }
-
-    void itemSelectionChanged (bool isNowSelected) override
-    {
-        if (isNowSelected && owner.onFolderSelected)
-            owner.onFolderSelected (folder);
-    }
-
-    void paintItem (juce::Graphics& g, int width, int height) override
-    {
-        if (isSelected())
-            g.fillAll (juce::Colour (0xFF525252));
-
-        g.setColour (juce::Colours::white);
-        g.setFont ((float) height * 0.6f);
-        g.drawText (displayName, 4, 0, width - 4, height, juce::Justification::centredLeft, true);
-    }
-
-    DirectoryView& owner;
-    const juce::File folder;
-    const juce::String displayName;
-
-private:
-    bool filled = false;
-};
-
-// Invisible root that holds the top-level folders.
-class DirectoryView::RootItem : public juce::TreeViewItem
-{
-public:
-    bool mightContainSubItems() override { return true; }
-};
-
-DirectoryView::DirectoryView()
-    : root (std::make_unique<RootItem>())
-{
-    setRootItem (root.get());
-    setRootItemVisible (false);
-    root->setOpen (true);
-}
-
-DirectoryView::~DirectoryView()
-{
-    setRootItem (nullptr);
-}
-
-void DirectoryView::addRootFolder (const juce::File& folder, const juce::String& displayName)
-{
-    root->addSubItem (new FolderItem (*this, folder, displayName));
-}
-
-int DirectoryView::getNumRootFolders() const
-{
-    return root->getNumSubItems();
-}
-
-juce::TreeViewItem* DirectoryView::getRootFolderItem (int index) const
-{
-    return root->getSubItem (index);
-}
-
-juce::File DirectoryView::getRootFolder (int index) const
-{
-    return getFolderOfItem (getRootFolderItem (index));
-}
-
-juce::File DirectoryView::getFolderOfItem (const juce::TreeViewItem* item)
-{
-    if (auto* folderItem = dynamic_cast<const FolderItem*> (item))
-        return folderItem->folder;
-
-    return {};
-}
-
-juce::TreeViewItem* DirectoryView::findDirectory (juce::File folder, juce::TreeViewItem* under)
-{
-    if (under == nullptr)
-        return nullptr;
-
-    if (auto* folderItem = dynamic_cast<FolderItem*> (under))
-        folderItem->fillSubItems();
-
-    for (int i = 0; i < under->getNumSubItems(); ++i)
-    {
-        auto* item = under->getSubItem (i);
-        const auto itemFolder = getFolderOfItem (item);
-
-        if (itemFolder == folder)
-            return item;
-
-        if (folder.isAChildOf (itemFolder))
-            if (auto* found = findDirectory (folder, item))
-                return found;
-    }
-
-    return nullptr;
-}
-
-juce::File DirectoryView::getSelectedFolder() const
-{
-    return getFolderOfItem (getSelectedItem (0));
 }
 
 //==============================================================================
+CategorizedFileChooserSaver::CategorizedFileChooserSaver (const FileGlancer& glancerToUse)
+    : CategorizedFileChooserSaver (glancerToUse,
+                                   juce::File (getDefaultDirectory ("Pulsewright")).getChildFile (USER_SEQUENCE_DIR_NAME),
+                                   juce::File (getDefaultDirectory ("Pulsewright")).getChildFile (BACKUP_DIR_NAME))
+{
+}
+
 CategorizedFileChooserSaver::CategorizedFileChooserSaver (const FileGlancer& glancerToUse,
-                                                          const juce::File& userFolderIn,
-                                                          const juce::File& backupFolderIn)
-    : userFolder (userFolderIn), backupFolder (backupFolderIn), glancer (glancerToUse)
+                                                          const juce::File& userFolder,
+                                                          const juce::File& backupFolder)
+    : glancer (glancerToUse),
+      userDirectory (userFolder),
+      backupDirectory (backupFolder),
+      directoryView (*this),
+      currentDirectory (userFolder)
 {
-    // Saving needs the folder to exist.
-    userFolder.createDirectory();
+    listFile (currentDirectory, entries, glancer);
+    fileTable.setModel (this);
+    fileTable.setOutlineThickness (0);
+    fileTable.setMultipleSelectionEnabled (false);
 
-    directoryView.addRootFolder (userFolder, "User Data");
-    directoryView.onFolderSelected = [this] (const juce::File& folder)
-    {
-        currentFolder = folder;
-        listFile();
-    };
+    auto& header = fileTable.getHeader();
+    header.addColumn ("Title", titleColumn, 200, 30, -1, juce::TableHeaderComponent::defaultFlags);
+    header.addColumn ("Last Modifed", lastModifiedColumn, 200, 30, -1, juce::TableHeaderComponent::defaultFlags);
+    // The header reports this asynchronously: the rows are sorted by name shortly after.
+    header.setSortColumnId (titleColumn, true);
+
+    fileNameEditor.onTextChange = [this] { updateSaveButton(); };
+    saveButton.setEnabled (false);
+    saveButton.onClick = [this] { saveClicked(); };
+    loadButton.onClick = [this] { loadClicked(); };
+    discardButton.onClick = [this] { discardClicked(); };
+
+    setSize (fileDialogWidth, fileDialogHeight);
+
     addAndMakeVisible (directoryView);
-
-    fileList.setModel (this);
-    addAndMakeVisible (fileList);
-
-    nameLabel.setText ("Name :", juce::dontSendNotification);
-    addAndMakeVisible (nameLabel);
-
-    nameEditor.onTextChange = [this] { updateSaveButton(); };
-    addAndMakeVisible (nameEditor);
-
-    saveButton.onClick = [this]
-    {
-        if (onSave && getNameText().isNotEmpty())
-            onSave (getComposedPath());
-    };
-    loadButton.onClick = [this]
-    {
-        const auto path = getComposedPath();
-        if (onLoad && juce::File (path).existsAsFile())
-            onLoad (path);
-    };
-    discardButton.onClick = [this]
-    {
-        if (onDiscard)
-            onDiscard();
-    };
-
+    addAndMakeVisible (fileTable);
     addAndMakeVisible (saveButton);
     addAndMakeVisible (loadButton);
     addChildComponent (discardButton);
-    saveButton.setEnabled (false);
+    addAndMakeVisible (fileNameEditor);
 
-    currentFolder = userFolder;
-    if (auto* first = directoryView.getRootFolderItem (0))
-        first->setSelected (true, true);
-
-    setSize (700, 300);
+    dialogType = SaveAndLoad;
+    resized();
 }
 
 CategorizedFileChooserSaver::~CategorizedFileChooserSaver()
 {
-    fileList.setModel (nullptr);
+    fileTable.setModel (nullptr);
 }
 
+//==============================================================================
+void CategorizedFileChooserSaver::listFile (const juce::File& directory, std::vector<Entry>& out,
+                                            const FileGlancer& glancerToAsk)
+{
+    out.clear();
+    out.reserve (100);
+
+    if (! directory.isDirectory())
+        directory.createDirectory();
+
+    for (const auto& item : juce::RangedDirectoryIterator (directory, false, "*", juce::File::findFiles))
+    {
+        const auto& file = item.getFile();
+
+        if (file.getFileExtension() != APP_EXTENSION)
+            continue;
+
+        const auto path = file.getFullPathName();
+
+        if (glancerToAsk.glanceFile (path))
+            out.push_back ({ path, file.getFileNameWithoutExtension(), item.getModificationTime().toMilliseconds() });
+    }
+}
+
+void CategorizedFileChooserSaver::sortEntries (std::vector<Entry>& rows, int column, bool forwards)
+{
+    if (column == titleColumn)
+    {
+        std::sort (rows.begin(), rows.end(), [forwards] (const Entry& a, const Entry& b)
+        {
+            return forwards ? a.name.compare (b.name) < 0 : b.name.compare (a.name) < 0;
+        });
+    }
+    else if (column == lastModifiedColumn)
+    {
+        std::sort (rows.begin(), rows.end(), [forwards] (const Entry& a, const Entry& b)
+        {
+            return forwards ? a.lastModified < b.lastModified : b.lastModified < a.lastModified;
+        });
+    }
+}
+
+juce::String CategorizedFileChooserSaver::formatLastModified (juce::int64 millisecondsSince1970)
+{
+    const juce::Time time (millisecondsSince1970);
+
+    return juce::String (time.getDayOfMonth()) + " " + time.getMonthName (true) + " " + juce::String (time.getYear())
+           + " " + juce::String (time.getHours()) + ":" + juce::String (time.getMinutes()).paddedLeft ('0', 2);
+}
+
+void CategorizedFileChooserSaver::showPrompt (const juce::String& title, const juce::String& message,
+                                              const juce::String& editorName, const juce::String& initialText,
+                                              juce::Component* attachTo,
+                                              std::function<void (int, const juce::String&)> onClosed)
+{
+    auto* prompt = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, attachTo);
+
+    if (editorName.isNotEmpty())
+        prompt->addTextEditor (editorName, initialText);
+
+    prompt->addButton ("OK", 1);
+    prompt->addButton ("Cancel", 0);
+
+    juce::Component::SafePointer<juce::AlertWindow> safe (prompt);
+
+    // The callback runs before the prompt is deleted, so the text can still be read.
+    prompt->enterModalState (true,
+                             juce::ModalCallbackFunction::create ([safe, editorName, onClosed] (int result)
+                             {
+                                 juce::String text;
+
+                                 if (auto* window = safe.getComponent(); window != nullptr && editorName.isNotEmpty())
+                                     if (auto* editor = window->getTextEditor (editorName))
+                                         text = editor->getText();
+
+                                 if (onClosed)
+                                     onClosed (result, text);
+                             }),
+                             true);
+}
+
+void CategorizedFileChooserSaver::refuse (const juce::String& title, const juce::String& why)
+{
+    alerts::showMessage (title, why);
+}
+
+//==============================================================================
 void CategorizedFileChooserSaver::setDialogType (DialogType type)
 {
     dialogType = type;
@@ -216,18 +183,25 @@ void CategorizedFileChooserSaver::setDialogType (DialogType type)
     resized();
 }
 
+int CategorizedFileChooserSaver::findFirstRowNamed (const std::vector<Entry>& rows, const juce::String& name)
+{
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].name == name)
+            return (int) row;
+
+    return -1;
+}
+
 void CategorizedFileChooserSaver::setSelectionByName (const juce::String& name)
 {
-    for (int row = 0; row < listedFiles.size(); ++row)
+    if (const auto row = findFirstRowNamed (entries, name); row >= 0)
     {
-        if (listedFiles.getReference (row).getFileNameWithoutExtension() == name)
-        {
-            fileList.selectRow (row);
-            return;
-        }
+        // Selecting puts the name into the editor.
+        fileTable.selectRow (row, true, true);
+        return;
     }
 
-    fileList.deselectAllRows();
+    fileTable.deselectAllRows();
     setNameText (name);
 }
 
@@ -238,39 +212,44 @@ juce::Component* CategorizedFileChooserSaver::showInModalWindow (juce::Component
 {
     setDialogType (type);
 
-    if (documentPath.isEmpty())
+    FileTreeViewItem* found = nullptr;
+    juce::File file;
+
+    if (documentPath.isNotEmpty() && juce::File::isAbsolutePath (documentPath))
     {
-        setSelectionByName (unnamedFileName);
-    }
-    else if (juce::File::isAbsolutePath (documentPath))
-    {
-        const juce::File file (documentPath);
+        file = juce::File (documentPath);
         const auto folder = file.getParentDirectory();
-        juce::TreeViewItem* found = nullptr;
 
-        for (int i = 0; i < directoryView.getNumRootFolders() && found == nullptr; ++i)
+        for (int i = 0; i < directoryView.getNumTopLevelItems() && found == nullptr; ++i)
         {
-            const auto rootFolder = directoryView.getRootFolder (i);
+            auto* top = directoryView.getTopLevelItem (i);
 
-            if (rootFolder.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
-                found = directoryView.getRootFolderItem (i);
-            else if (folder.isAChildOf (rootFolder))
-                found = directoryView.findDirectory (folder, directoryView.getRootFolderItem (i));
-        }
-
-        if (found != nullptr)
-        {
-            found->setSelected (true, true);
-
-            for (auto* item = found; item != nullptr; item = item->getParentItem())
-                item->setOpen (true);
-
-            // Selecting the folder lists it; make sure the list shows this folder
-            // even when it was already the selected one.
-            selectFolder (DirectoryView::getFolderOfItem (found));
-            setSelectionByName (file.getFileNameWithoutExtension());
+            if (fileSaverSameFolder (top->directory, folder))
+                found = top;
+            else if (folder.isAChildOf (top->directory))
+                found = directoryView.findDirectory (folder, top);
         }
     }
+
+    // The table shows the folder as it is now on disk, whether or not the
+    // selection changes it.
+    const bool changesFolder = found != nullptr && ! fileSaverSameFolder (found->directory, currentDirectory);
+
+    if (found != nullptr)
+    {
+        found->setSelected (true, true, juce::sendNotification);
+
+        for (juce::TreeViewItem* item = found; item != nullptr; item = item->getParentItem())
+            item->setOpen (true);
+    }
+
+    if (! changesFolder)
+        refreshListing();
+
+    if (documentPath.isEmpty())
+        setSelectionByName (unnamedFileName);
+    else if (found != nullptr)
+        setSelectionByName (file.getFileNameWithoutExtension());
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "File";
@@ -296,105 +275,445 @@ juce::Component* CategorizedFileChooserSaver::showInModalWindow (juce::Component
     return window;
 }
 
-void CategorizedFileChooserSaver::listFile()
+//==============================================================================
+void CategorizedFileChooserSaver::changeDirectory (const juce::File& folder)
 {
-    listedFiles.clearQuick();
+    if (fileSaverSameFolder (folder, currentDirectory))
+        return;
 
-    for (auto& file : currentFolder.findChildFiles (juce::File::findFiles, false, "*" + APP_EXTENSION))
-        if (glancer.glanceFile (file.getFullPathName()))
-            listedFiles.add (file);
-
-    listedFiles.sort();
-    fileList.updateContent();
-    fileList.deselectAllRows();
-    fileList.repaint();
+    currentDirectory = folder;
+    updateSaveButton();
+    refreshListing();
 }
 
-void CategorizedFileChooserSaver::selectFolder (const juce::File& folder)
+void CategorizedFileChooserSaver::refreshListing()
 {
-    currentFolder = folder;
-    listFile();
+    std::vector<Entry> fresh;
+    listFile (currentDirectory, fresh, glancer);
+
+    // The header shows its sort order: the new rows follow it.
+    auto& header = fileTable.getHeader();
+    sortEntries (fresh, header.getSortColumnId(), header.isSortedForwards());
+
+    showListing (std::move (fresh));
 }
 
-juce::File CategorizedFileChooserSaver::getCurrentFolder() const
+void CategorizedFileChooserSaver::showListing (std::vector<Entry>&& fresh)
 {
-    return currentFolder;
+    // With as many rows as before the table would redraw none of them.
+    if (fresh.size() == entries.size())
+    {
+        entries.clear();
+        fileTable.updateContent();
+    }
+
+    // The name editor keeps its text.
+    fileTable.deselectAllRows();
+    entries = std::move (fresh);
+    fileTable.updateContent();
+    fileTable.repaint();
+}
+
+void CategorizedFileChooserSaver::directoryMoved (const juce::File& from, const juce::File& to)
+{
+    if (! documentfolders::isSameOrInside (currentDirectory, from))
+        return;
+
+    currentDirectory = currentDirectory == from ? to : to.getChildFile (currentDirectory.getRelativePathFrom (from));
+
+    updateSaveButton();
+    refreshListing();
+
+    // The tree's selection follows the folder to where it went.
+    for (int i = 0; i < directoryView.getNumTopLevelItems(); ++i)
+    {
+        auto* top = directoryView.getTopLevelItem (i);
+        auto* item = fileSaverSameFolder (top->directory, currentDirectory) ? top
+                                                                            : directoryView.findDirectory (currentDirectory, top);
+
+        if (item != nullptr)
+        {
+            item->setSelected (true, true, juce::dontSendNotification);
+
+            for (juce::TreeViewItem* open = item->getParentItem(); open != nullptr; open = open->getParentItem())
+                open->setOpen (true);
+
+            break;
+        }
+    }
+}
+
+bool CategorizedFileChooserSaver::isReadOnlyDirectory (const juce::File& folder) const
+{
+    return documentfolders::isSameOrInside (folder, backupDirectory);
+}
+
+juce::String CategorizedFileChooserSaver::whyWriteIsRefused (const juce::File& file) const
+{
+    if (isReadOnlyDirectory (file) || landsInside (file, backupDirectory))
+        return "Backups are read-only.";
+
+    if (! documentfolders::isSameOrInside (file, userDirectory))
+        return "\"" + file.getFileName() + "\" lies outside \"User Data\".";
+
+    if (! landsInside (file, userDirectory))
+        return "\"" + file.getFileName() + "\" leads outside \"User Data\" (it is, or lies in, a link to elsewhere), "
+               "so it is not changed from here.";
+
+    return {};
+}
+
+//==============================================================================
+void CategorizedFileChooserSaver::saveClicked()
+{
+    const auto text = getNameText();
+
+    if (text.trim().isEmpty() || isReadOnlyDirectory (currentDirectory))
+        return;
+
+    const juce::String title ("Save");
+
+    if (const auto why = documentfolders::whyNameIsRefused (text); why.isNotEmpty())
+    {
+        refuse (title, why);
+        return;
+    }
+
+    const auto file = documentfolders::childOf (currentDirectory, text + APP_EXTENSION);
+
+    if (file == juce::File())
+    {
+        refuse (title, "\"" + text + "\" cannot be used as a name here.");
+        return;
+    }
+
+    if (const auto why = whyWriteIsRefused (file); why.isNotEmpty())
+    {
+        refuse (title, why);
+        return;
+    }
+
+    if (onSave)
+        onSave (file.getFullPathName());
+
+    refreshListing();
+}
+
+void CategorizedFileChooserSaver::loadClicked()
+{
+    const auto text = getNameText();
+
+    if (const auto why = documentfolders::whyNameIsRefused (text); why.isNotEmpty())
+    {
+        refuse ("Load", why);
+        return;
+    }
+
+    const auto file = documentfolders::childOf (currentDirectory, text + APP_EXTENSION);
+
+    if (file != juce::File() && file.existsAsFile() && onLoad)
+        onLoad (file.getFullPathName());
+}
+
+void CategorizedFileChooserSaver::discardClicked()
+{
+    if (onDiscard)
+        onDiscard();
+}
+
+//==============================================================================
+juce::PopupMenu CategorizedFileChooserSaver::createFileMenu() const
+{
+    juce::PopupMenu menu;
+
+    if (isReadOnlyDirectory (currentDirectory))
+        return menu;
+
+    menu.addItem (deleteItem, "Delete");
+    menu.addItem (renameItem, "Rename");
+    return menu;
+}
+
+void CategorizedFileChooserSaver::cellClicked (int row, int, const juce::MouseEvent& e)
+{
+    if (! e.mods.isRightButtonDown() || ! juce::isPositiveAndBelow (row, (int) entries.size()))
+        return;
+
+    auto menu = createFileMenu();
+
+    if (menu.getNumItems() == 0)
+        return;
+
+    menu.setLookAndFeel (&getLookAndFeel());
+
+    // The rows may change before the choice arrives: the row is found again by its file.
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition().withDeletionCheck (*this),
+                        [weak = juce::WeakReference<CategorizedFileChooserSaver> (this),
+                         path = entries[(size_t) row].fullPath] (int chosen)
+                        {
+                            if (auto* dialog = weak.get())
+                                dialog->fileMenuItemChosen (dialog->findRow (path), chosen);
+                        });
+}
+
+void CategorizedFileChooserSaver::fileMenuItemChosen (int row, int itemId)
+{
+    if (! juce::isPositiveAndBelow (row, (int) entries.size()) || isReadOnlyDirectory (currentDirectory))
+        return;
+
+    const auto& entry = entries[(size_t) row];
+
+    if (itemId == deleteItem)
+    {
+        deleteRow (row);
+        return;
+    }
+
+    if (itemId != renameItem)
+        return;
+
+    // A link that leads outside is refused before anything is asked.
+    if (const auto why = whyWriteIsRefused (juce::File (entry.fullPath)); why.isNotEmpty())
+    {
+        refuse ("Rename", why);
+        return;
+    }
+
+    showPrompt ("Rename", "Input new name", "File name", entry.name, this,
+                [weak = juce::WeakReference<CategorizedFileChooserSaver> (this), path = entry.fullPath]
+                (int result, const juce::String& text)
+                {
+                    if (auto* dialog = weak.get(); dialog != nullptr && result == 1)
+                        dialog->renameRow (dialog->findRow (path), text);
+                });
+}
+
+void CategorizedFileChooserSaver::deleteRow (int row)
+{
+    if (! juce::isPositiveAndBelow (row, (int) entries.size()))
+        return;
+
+    const auto entry = entries[(size_t) row];
+    const juce::File file (entry.fullPath);
+    const juce::String title ("Delete");
+
+    if (const auto why = whyWriteIsRefused (file); why.isNotEmpty())
+    {
+        refuse (title, why);
+        return;
+    }
+
+    // A link goes itself; what it points at stays.
+    file.deleteFile();
+
+    if (file.exists() || file.isSymbolicLink())
+    {
+        refuse (title, "\"" + entry.name + "\" could not be deleted.");
+        return;
+    }
+
+    const auto selectedRow = getSelectedRow();
+    const auto selectedPath = selectedRow >= 0 && selectedRow != row ? entries[(size_t) selectedRow].fullPath
+                                                                      : juce::String();
+
+    entries.erase (entries.begin() + row);
+    fileTable.deselectAllRows();
+    fileTable.updateContent();
+    reselect (selectedPath);
+    fileTable.repaint();
+}
+
+void CategorizedFileChooserSaver::renameRow (int row, const juce::String& newName)
+{
+    if (! juce::isPositiveAndBelow (row, (int) entries.size()) || newName.trim().isEmpty())
+        return;
+
+    const juce::String title ("Rename");
+
+    if (const auto why = documentfolders::whyNameIsRefused (newName); why.isNotEmpty())
+    {
+        refuse (title, why);
+        return;
+    }
+
+    auto& entry = entries[(size_t) row];
+    const juce::File from (entry.fullPath);
+    const auto to = documentfolders::childOf (from.getParentDirectory(), newName + APP_EXTENSION);
+
+    if (to == juce::File())
+    {
+        refuse (title, "\"" + newName + "\" cannot be used as a name here.");
+        return;
+    }
+
+    for (const auto& file : { from, to })
+    {
+        if (const auto why = whyWriteIsRefused (file); why.isNotEmpty())
+        {
+            refuse (title, why);
+            return;
+        }
+    }
+
+    using documentfolders::MoveResult;
+
+    switch (documentfolders::moveFileByCopy (from, to))
+    {
+        case MoveResult::unchanged:
+            return;
+
+        case MoveResult::nameTaken:
+            refuse (title, "A document named \"" + newName + "\" is already in this folder. Choose another name.");
+            return;
+
+        case MoveResult::failed:
+        case MoveResult::originalKept:
+            refuse (title, "\"" + entry.name + "\" could not be renamed. Nothing was changed.");
+            return;
+
+        case MoveResult::moved:
+            break;
+    }
+
+    entry.name = newName;
+    entry.fullPath = to.getFullPathName();
+    fileTable.repaintRow (row);
+}
+
+//==============================================================================
+int CategorizedFileChooserSaver::getSelectedRow() const
+{
+    return fileTable.getSelectedRow();
 }
 
 juce::String CategorizedFileChooserSaver::getNameText() const
 {
-    return nameEditor.getText();
+    return fileNameEditor.getText();
 }
 
 void CategorizedFileChooserSaver::setNameText (const juce::String& text)
 {
-    nameEditor.setText (text, true);
+    fileNameEditor.setText (text, true);
     updateSaveButton();
 }
 
-juce::String CategorizedFileChooserSaver::getComposedPath() const
+int CategorizedFileChooserSaver::findRow (const juce::String& fullPath) const
 {
-    return currentFolder.getChildFile (getNameText() + APP_EXTENSION).getFullPathName();
+    for (size_t row = 0; row < entries.size(); ++row)
+        if (entries[row].fullPath == fullPath)
+            return (int) row;
+
+    return -1;
 }
 
-int CategorizedFileChooserSaver::getSelectedRow() const
+void CategorizedFileChooserSaver::reselect (const juce::String& fullPath)
 {
-    return fileList.getSelectedRow();
+    const auto row = fullPath.isEmpty() ? -1 : findRow (fullPath);
+
+    if (row >= 0)
+        fileTable.selectRow (row, true, true);
 }
 
 void CategorizedFileChooserSaver::updateSaveButton()
 {
-    saveButton.setEnabled (getNameText().isNotEmpty());
+    saveButton.setEnabled (! isReadOnlyDirectory (currentDirectory) && getNameText().trim().isNotEmpty());
 }
 
+//==============================================================================
 void CategorizedFileChooserSaver::resized()
 {
-    auto area = getLocalBounds().reduced (6);
-    auto bottom = area.removeFromBottom (28);
+    const auto w = getWidth();
+    const auto h = getHeight();
 
-    discardButton.setBounds (bottom.removeFromRight (80));
-    bottom.removeFromRight (4);
-    loadButton.setBounds (bottom.removeFromRight (80));
-    bottom.removeFromRight (4);
-    saveButton.setBounds (bottom.removeFromRight (80));
-    bottom.removeFromRight (8);
-    nameLabel.setBounds (bottom.removeFromLeft (60));
-    nameEditor.setBounds (bottom);
+    directoryView.setBounds (0, 0, juce::jmin (w, treeWidth), juce::jmax (0, h - 5));
 
-    area.removeFromBottom (6);
-    directoryView.setBounds (area.removeFromLeft (200));
-    area.removeFromLeft (6);
-    fileList.setBounds (area);
+    const auto left = juce::jmin (w, tableLeft);
+    const auto tableWidth = w - left;
+    const auto bottom = juce::jmin (h, bottomRowHeight);
+
+    fileTable.setBounds (left, 0, tableWidth, juce::jmax (0, h - bottom));
+
+    const auto rowY = h - bottom + 5;
+    const auto rowHeight = juce::jmax (0, bottom - 10);
+
+    if (dialogType == NameOnly)
+    {
+        fileNameEditor.setBounds (left, rowY, juce::jmax (0, tableWidth), rowHeight);
+        return;
+    }
+
+    const auto rightSlot = juce::jmin (tableWidth, buttonSlot);
+    const auto secondSlot = juce::jmin (tableWidth - rightSlot, buttonSlot);
+
+    auto& rightButton = dialogType == SaveAndLoad ? loadButton : saveButton;
+    auto& secondButton = dialogType == SaveAndLoad ? saveButton : discardButton;
+
+    rightButton.setBounds (w - rightSlot + 5, rowY, juce::jmax (0, rightSlot - 10), rowHeight);
+    secondButton.setBounds (w - rightSlot - secondSlot + 5, rowY, juce::jmax (0, secondSlot - 10), rowHeight);
+    fileNameEditor.setBounds (left, rowY, juce::jmax (0, tableWidth - rightSlot - secondSlot), rowHeight);
 }
 
 void CategorizedFileChooserSaver::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xFF1F1F1F));
+    g.fillAll (juce::Colour (gCommonBG));
 }
 
 int CategorizedFileChooserSaver::getNumRows()
 {
-    return listedFiles.size();
+    return (int) entries.size();
 }
 
-void CategorizedFileChooserSaver::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+void CategorizedFileChooserSaver::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
 {
-    if (! juce::isPositiveAndBelow (row, listedFiles.size()))
+    if (selected)
+    {
+        g.fillAll (selectedRowColour);
+        return;
+    }
+
+    if (row % 2 == 1)
+    {
+        const auto background = fileTable.findColour (juce::ListBox::backgroundColourId);
+        g.fillAll (background.interpolatedWith (fileTable.findColour (juce::ListBox::textColourId), 0.03f));
+    }
+}
+
+void CategorizedFileChooserSaver::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)
+{
+    if (! juce::isPositiveAndBelow (row, (int) entries.size()))
         return;
 
-    if (selected)
-        g.fillAll (juce::Colour (0xFF525252));
+    const auto& entry = entries[(size_t) row];
+    const auto text = column == titleColumn ? entry.name : formatLastModified (entry.lastModified);
 
-    const auto& file = listedFiles.getReference (row);
-    g.setColour (juce::Colours::white);
-    g.setFont ((float) height * 0.6f);
-    g.drawText (file.getFileNameWithoutExtension(), 4, 0, width / 2 - 4, height, juce::Justification::centredLeft, true);
-    g.drawText (file.getLastModificationTime().toString (true, true), width / 2, 0, width / 2 - 4, height,
-                juce::Justification::centredLeft, true);
+    g.setColour (fileTable.findColour (juce::ListBox::textColourId));
+    g.drawText (text, 2, 0, width - 4, height, juce::Justification::centredLeft, true);
+
+    g.setColour (fileTable.findColour (juce::ListBox::backgroundColourId));
+    g.fillRect (width - 1, 0, 1, height);
+}
+
+void CategorizedFileChooserSaver::sortOrderChanged (int column, bool forwards)
+{
+    if (column != titleColumn && column != lastModifiedColumn)
+        return;
+
+    // The selection stays with its document.
+    const auto selectedRow = getSelectedRow();
+    const auto selectedPath = selectedRow >= 0 && selectedRow < (int) entries.size()
+                                  ? entries[(size_t) selectedRow].fullPath : juce::String();
+
+    sortEntries (entries, column, forwards);
+    fileTable.updateContent();
+
+    if (selectedPath.isNotEmpty())
+        fileTable.selectRow (findRow (selectedPath), true, true);
+
+    fileTable.repaint();
 }
 
 void CategorizedFileChooserSaver::selectedRowsChanged (int lastRowSelected)
 {
-    if (juce::isPositiveAndBelow (lastRowSelected, listedFiles.size()))
-        setNameText (listedFiles.getReference (lastRowSelected).getFileNameWithoutExtension());
+    if (juce::isPositiveAndBelow (lastRowSelected, (int) entries.size()))
+        setNameText (entries[(size_t) lastRowSelected].name);
 }

@@ -4,7 +4,6 @@
 #include "mainwindow/FileSaver.h"
 #include "mainwindow/SettingView.h"
 #include "model/TempelloDocument.h"
-#include "model/UserFolders.h"
 #include "widgets/Palette.h"
 #include "widgets/TempelloDefaultLaF.h"
 
@@ -15,11 +14,7 @@ std::unique_ptr<juce::LookAndFeel> MainWindowDocumentUi::createLookAndFeel()
 
 std::unique_ptr<SaveLoadDialogContent> MainWindowDocumentUi::createSaveLoadDialogContent (TempelloDocument& document)
 {
-    const juce::File userFolder (getDefaultDirectory ("Pulsewright"));
-
-    return std::make_unique<CategorizedFileChooserSaver> (document,
-                                                          userFolder.getChildFile (USER_SEQUENCE_DIR_NAME),
-                                                          userFolder.getChildFile (BACKUP_DIR_NAME));
+    return std::make_unique<CategorizedFileChooserSaver> (document);
 }
 
 juce::Component* MainWindowDocumentUi::showSettingWindow (TempelloDocument& document, juce::Component& origin,

@@ -4,6 +4,7 @@
 #include "mainwindow/MessageThreadNotification.h"
 #include "mainwindow/TempelloMainComponent.h"
 #include "model/Action.h"
+#include "model/DocumentBudget.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
@@ -256,20 +257,12 @@ void PatternUpperBar::setPatternLength (int numBeats)
 
     std::unique_ptr<juce::XmlElement> before (pattern->exportToXML());
 
-    if (numBeats != pattern->numBeats)
+    // Refused when the document would grow too large to open again: the box
+    // shows the length the pattern kept.
+    if (! pattern->setLength (numBeats))
     {
-        {
-            const ScopedTrackLock lock (trackLock);
-
-            for (auto& track : pattern->tracks)
-                track->setLength (numBeats);
-
-            pattern->numBeats = numBeats;
-        }
-
-        document.touch (true);
-        document.song->reconstruct();
-        document.notifyListeners (PatternPropertiesChanged);
+        showSelectedPatternLength();
+        return;
     }
 
     std::unique_ptr<juce::XmlElement> after (pattern->exportToXML());
@@ -308,6 +301,31 @@ void PatternUpperBar::editTrackList (const std::function<void (Pattern&, std::ve
     document.actionManager.push (group.release());
 }
 
+bool PatternUpperBar::mayAddCopiesOfSelectedTracks (bool onePerPitch, const juce::String& refusal)
+{
+    auto pattern = document.selectedPattern;
+
+    if (pattern == nullptr)
+        return true;
+
+    // A copy of each selected track, notes and all (they exist side by side while
+    // the notes are shared out), or an empty copy for each pitch but the highest.
+    DocumentSize growth;
+
+    for (const auto& track : pattern->tracks)
+    {
+        if (! track->selected)
+            continue;
+
+        if (! onePerPitch)
+            growth += documentbudget::sizeOf (*track);
+        else if (track->trackNoteSet.size() > 1)
+            growth += documentbudget::sizeOfTrackWithoutNotes (*track) * (juce::int64) (track->trackNoteSet.size() - 1);
+    }
+
+    return document.mayGrow (growth, refusal);
+}
+
 void PatternUpperBar::removeSelectedTracks()
 {
     std::vector<std::shared_ptr<Track>> removed;
@@ -339,6 +357,9 @@ void PatternUpperBar::removeSelectedTracks()
 
 void PatternUpperBar::duplicateSelectedTracks()
 {
+    if (! mayAddCopiesOfSelectedTracks (false, "The selected tracks can not be duplicated."))
+        return;
+
     editTrackList ([this] (Pattern& pattern, std::vector<std::shared_ptr<Track>>& tracks, ActionGroup& group)
     {
         for (size_t i = 0; i < tracks.size(); ++i)
@@ -359,6 +380,9 @@ void PatternUpperBar::duplicateSelectedTracks()
 
 void PatternUpperBar::separateSelectedNotes()
 {
+    if (! mayAddCopiesOfSelectedTracks (false, "The selected tracks can not be separated."))
+        return;
+
     editTrackList ([this] (Pattern& pattern, std::vector<std::shared_ptr<Track>>& tracks, ActionGroup& group)
     {
         for (size_t i = 0; i < tracks.size(); ++i)
@@ -404,6 +428,9 @@ void PatternUpperBar::separateSelectedNotes()
 
 void PatternUpperBar::separateByPitch()
 {
+    if (! mayAddCopiesOfSelectedTracks (true, "The selected tracks can not be separated by pitch."))
+        return;
+
     editTrackList ([this] (Pattern& pattern, std::vector<std::shared_ptr<Track>>& tracks, ActionGroup& group)
     {
         for (size_t i = 0; i < tracks.size(); ++i)

@@ -84,6 +84,10 @@ private:
     // edit's actions as one step (also when there are none).
     void editTrackList (const std::function<void (Pattern&, std::vector<std::shared_ptr<Track>>&, ActionGroup&)>& edit);
 
+    // Whether the document may take copies of the selected tracks (or, with
+    // onePerPitch, an empty copy per pitch but one); tells the user when not.
+    bool mayAddCopiesOfSelectedTracks (bool onePerPitch, const juce::String& refusal);
+
     const juce::Component::SafePointer<PatternUpperBar> messageThreadSelf { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternUpperBar)

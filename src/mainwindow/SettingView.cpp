@@ -10,20 +10,36 @@
 GeneralSetting::GeneralSetting (TempelloDocument& doc)
     : document (doc)
 {
+    centreNoteEditor.editor->onValueChanged = [this] (int note) { document.centreNoteNo = note; };
+    velocityEditor.editor->onValueChanged = [this] (int velocity)
+    {
+        document.defaultVelocity = (float) ((double) velocity / 127.0);
+    };
+    autoSwitch.onClick = [this] { document.autoCentreNote = autoSwitch.getToggleState(); };
+
+    // Shown without notification, so opening the dialog writes nothing back. A
+    // value outside 0..127 is not taken; the editor keeps its first value.
+    centreNoteEditor.editor->setValue (document.centreNoteNo, false);
+
+    const auto velocity = (double) document.defaultVelocity * 127.0;
+    if (velocity >= -0.5 && velocity < 127.5)
+        velocityEditor.editor->setValue ((int) std::round (velocity), false);
+
+    autoSwitch.setToggleState (document.autoCentreNote, juce::dontSendNotification);
+
+    // The labels are 120 px wide: a slightly smaller font and a narrow border
+    // let the longer text stand in full rather than squeezed.
+    for (auto* label : { &centreNoteLabel, &velocityLabel })
+    {
+        label->setFont (juce::Font (13.0f));
+        label->setBorderSize ({ 1, 2, 1, 0 });
+    }
+
     addAndMakeVisible (centreNoteLabel);
-    addAndMakeVisible (autoSwitch);
     addAndMakeVisible (centreNoteEditor);
+    addAndMakeVisible (autoSwitch);
     addAndMakeVisible (velocityLabel);
     addAndMakeVisible (velocityEditor);
-
-    autoSwitch.onClick = [this] { document.autoCentreNote = autoSwitch.getToggleState(); };
-    centreNoteEditor.editor->onValueChanged = [this] (int note) { document.centreNoteNo = note; };
-    velocityEditor.editor->onValueChanged = [this] (int velocity) { document.defaultVelocity = (float) velocity / 127.0f; };
-
-    // Shown without notification, so opening the dialog writes nothing back.
-    autoSwitch.setToggleState (document.autoCentreNote, juce::dontSendNotification);
-    centreNoteEditor.editor->setValue (document.centreNoteNo, false);
-    velocityEditor.editor->setValue ((int) std::round (document.defaultVelocity * 127.0f), false);
 
     setSize (400, 300);
 }
@@ -32,21 +48,31 @@ GeneralSetting::~GeneralSetting() = default;
 
 void GeneralSetting::resized()
 {
-    auto area = getLocalBounds().reduced (16);
-    constexpr int rowHeight = 24;
-    constexpr int labelWidth = 150;
+    // Two rows inside a 2 px margin, each a label and its editor; every size is
+    // what is left when that is less than its own.
+    const auto atLeastZero = [] (int v) { return juce::jmax (0, v); };
+    const int w = getWidth();
+    const int h = getHeight();
 
-    auto centreRow = area.removeFromTop (rowHeight);
-    centreNoteLabel.setBounds (centreRow.removeFromLeft (labelWidth));
-    centreNoteEditor.setBounds (centreRow.removeFromLeft (90));
-    centreRow.removeFromLeft (10);
-    autoSwitch.setBounds (centreRow.removeFromLeft (70));
+    const int rowHeight1 = atLeastZero (juce::jmin (h - 4, 20));
+    const int labelWidth = atLeastZero (juce::jmin (w - 4, 120));
+    const int editorWidth = atLeastZero (juce::jmin (w - 4 - labelWidth, 60));
 
-    area.removeFromTop (10);
+    centreNoteLabel.setBounds (2, 2, labelWidth, rowHeight1);
+    centreNoteEditor.setBounds (2 + labelWidth, 2, editorWidth, rowHeight1);
 
-    auto velocityRow = area.removeFromTop (rowHeight);
-    velocityLabel.setBounds (velocityRow.removeFromLeft (labelWidth));
-    velocityEditor.setBounds (velocityRow.removeFromLeft (90));
+    // The "Auto" switch follows the centre note it belongs to.
+    const int switchX = 2 + labelWidth + editorWidth + 6;
+    autoSwitch.setBounds (switchX, 2, atLeastZero (juce::jmin (w - 2 - switchX, 60)), rowHeight1);
+
+    int remaining = atLeastZero (h - 4 - rowHeight1);
+    const int gap = juce::jmin (remaining, 2);
+    remaining -= gap;
+    const int rowHeight2 = juce::jmin (remaining, 20);
+    const int row2 = 2 + rowHeight1 + gap;
+
+    velocityLabel.setBounds (2, row2, labelWidth, rowHeight2);
+    velocityEditor.setBounds (2 + labelWidth, row2, editorWidth, rowHeight2);
 }
 
 //==============================================================================
@@ -78,77 +104,84 @@ int MidiSettingView::MidiDeviceListBox::getNumRows()
 void MidiSettingView::MidiDeviceListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height,
                                                            bool rowIsSelected)
 {
+    const auto textColour = findColour (juce::ListBox::textColourId, true);
+
+    if (rowIsSelected)
+        g.fillAll (textColour.interpolatedWith (findColour (juce::ListBox::backgroundColourId, true), 0.5f));
+
     if (! juce::isPositiveAndBelow (row, deviceManager.midiInputs.size()))
         return;
 
-    if (rowIsSelected)
-        g.fillAll (juce::Colour (gCommonBGHighlighted));
-
-    g.setColour (findColour (juce::ListBox::textColourId, true));
-    g.setFont ((float) height * 0.6f);
-    g.drawText (deviceManager.midiInputs.getUnchecked (row)->deviceInfo.name, 6, 0, width - 12, height,
+    g.setColour (textColour);
+    g.setFont ((float) height * 0.7f);
+    g.drawText (deviceManager.midiInputs.getUnchecked (row)->deviceInfo.name, 5, 0, width, height,
                 juce::Justification::centredLeft, true);
-}
-
-bool MidiSettingView::MidiDeviceListBox::isEnabledInput (int row) const
-{
-    const auto& entry = *deviceManager.midiInputs.getUnchecked (row);
-    return entry.inDevice != nullptr || deviceManager.enabledInputIdentifiers.count (entry.deviceInfo.identifier) > 0;
-}
-
-void MidiSettingView::MidiDeviceListBox::showEnabledInputs()
-{
-    // Selection set here mirrors the device manager; it must not open or close anything.
-    const juce::ScopedValueSetter<bool> guard (showingState, true);
-
-    juce::SparseSet<int> rows;
-    for (int row = 0; row < deviceManager.midiInputs.size(); ++row)
-        if (isEnabledInput (row))
-            rows.addRange ({ row, row + 1 });
-
-    setSelectedRows (rows, juce::dontSendNotification);
-}
-
-void MidiSettingView::MidiDeviceListBox::inputDeviceUpdated()
-{
-    updateContent();
-    showEnabledInputs();
-    repaint();
 }
 
 void MidiSettingView::MidiDeviceListBox::selectedRowsChanged (int)
 {
-    if (showingState)
+    const auto selection = getSelectedRows();
+
+    if (selection == knownSelection)
         return;
 
-    for (int row = 0; row < deviceManager.midiInputs.size(); ++row)
-    {
-        const bool wanted = isRowSelected (row);
+    const auto numRows = deviceManager.midiInputs.size();
 
-        if (wanted && deviceManager.midiInputs.getUnchecked (row)->inDevice == nullptr)
-            deviceManager.openDevice (true, row);
-        else if (! wanted && isEnabledInput (row))
+    // Rows no longer selected are closed and forgotten first, then the newly
+    // selected ones opened. A row whose input never opened has nothing to close,
+    // and forgetting it touches no other entry.
+    for (int row = 0; row < numRows; ++row)
+        if (knownSelection.contains (row) && ! selection.contains (row))
             deviceManager.closeDevice (true, row, true);
-    }
 
-    // An input that did not open shows as not selected.
-    showEnabledInputs();
+    for (int row = 0; row < numRows; ++row)
+        if (selection.contains (row) && ! knownSelection.contains (row))
+            deviceManager.openDevice (true, row);
+
+    // An input that failed to open stays selected until the device list is
+    // rebuilt, which shows the inputs that are really open.
+    knownSelection = selection;
+}
+
+void MidiSettingView::MidiDeviceListBox::inputDeviceUpdated()
+{
+    syncSelectedItemsWithDeviceList (deviceManager.midiInputs);
+}
+
+void MidiSettingView::MidiDeviceListBox::syncSelectedItemsWithDeviceList (
+    const juce::ReferenceCountedArray<MidiDeviceListEntry>& inputs)
+{
+    juce::SparseSet<int> open;
+
+    for (int row = 0; row < inputs.size(); ++row)
+        if (auto* entry = inputs.getObjectPointerUnchecked (row); entry != nullptr && entry->inDevice != nullptr)
+            open.addRange ({ row, row + 1 });
+
+    // Taken without notification: showing the state opens and closes nothing.
+    knownSelection = open;
+    updateContent();
+    setSelectedRows (open, juce::dontSendNotification);
+    repaint();
 }
 
 //==============================================================================
 MidiSettingView::MidiSettingView (MidiDeviceRegistry& manager)
     : inputList (manager)
 {
-    inputLabel.setFont (juce::Font (15.0f));
+    inputLabel.setFont (juce::Font (15.0f, juce::Font::plain));
     inputLabel.setJustificationType (juce::Justification::centredLeft);
+    inputLabel.setEditable (false, false);
     addAndMakeVisible (inputLabel);
 
+    // Linux has no system pairing dialogue: the framework reports none and the
+    // button then does nothing.
     bluetoothButton.onClick = []
     {
-        if (! juce::BluetoothMidiDevicePairingDialogue::isAvailable())
-            return;
-
-        juce::BluetoothMidiDevicePairingDialogue::open();
+        juce::RuntimePermissions::request (juce::RuntimePermissions::bluetoothMidi, [] (bool granted)
+        {
+            if (granted && juce::BluetoothMidiDevicePairingDialogue::isAvailable())
+                juce::BluetoothMidiDevicePairingDialogue::open();
+        });
     };
     addAndMakeVisible (bluetoothButton);
 
@@ -161,14 +194,17 @@ MidiSettingView::~MidiSettingView() = default;
 
 void MidiSettingView::resized()
 {
-    auto area = getLocalBounds().reduced (8);
+    // The label at the top, the pairing button at the bottom, the list between,
+    // inside a 5 px margin.
+    const int w = getWidth();
+    const int h = getHeight();
+    const int innerWidth = juce::jmax (0, w - 10);
+    const int labelHeight = juce::jmax (0, juce::jmin (h - 10, 24));
+    const int buttonHeight = juce::jmax (0, juce::jmin (h - 10 - labelHeight, 24));
 
-    auto top = area.removeFromTop (24);
-    bluetoothButton.setBounds (top.removeFromRight (170));
-    inputLabel.setBounds (top);
-
-    area.removeFromTop (6);
-    inputList.setBounds (area);
+    inputLabel.setBounds (5, 5, innerWidth, labelHeight);
+    bluetoothButton.setBounds (5, h - 5 - buttonHeight, innerWidth, buttonHeight);
+    inputList.setBounds (5, 5 + labelHeight, innerWidth, juce::jmax (0, h - 10 - labelHeight - buttonHeight));
 }
 
 //==============================================================================

@@ -31,12 +31,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneralSetting)
 };
 
-// Tab "MIDI Input" of the standalone's settings dialog: which MIDI inputs are enabled.
+// Tab "MIDI Input" of the standalone's settings dialog: which MIDI inputs are
+// enabled, and the Bluetooth MIDI pairing button (which has nothing to open on
+// systems without a pairing dialogue).
 class MidiSettingView : public juce::Component
 {
 public:
-    // The list of MIDI inputs; a selected row is an enabled input. Clicking a row
-    // toggles it and opens or closes that input at once.
+    // The list of MIDI inputs, one row per entry of the device manager's input
+    // list; a selected row is an open input. Clicking a row toggles it, and the
+    // input is opened or closed (and forgotten) at once. Whenever the device
+    // manager rebuilds its list the selection becomes the open inputs again.
     class MidiDeviceListBox : public juce::ListBox,
                               private juce::ListBoxModel,
                               public MidiDeviceRegistry::InputDeviceUpdateListener
@@ -45,20 +49,19 @@ public:
         explicit MidiDeviceListBox (MidiDeviceRegistry& deviceManager);
         ~MidiDeviceListBox() override;
 
-        // The device manager's input list changed: show it again.
         void inputDeviceUpdated() override;
+        void syncSelectedItemsWithDeviceList (const juce::ReferenceCountedArray<MidiDeviceListEntry>& inputs);
 
-        void selectedRowsChanged (int lastRowSelected) override;
+        // The rows the list last opened, closed or found open.
+        const juce::SparseSet<int>& getKnownSelection() const noexcept { return knownSelection; }
 
     private:
         int getNumRows() override;
         void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
-
-        bool isEnabledInput (int row) const;
-        void showEnabledInputs();
+        void selectedRowsChanged (int lastRowSelected) override;
 
         MidiDeviceRegistry& deviceManager;
-        bool showingState = false;
+        juce::SparseSet<int> knownSelection;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDeviceListBox)
     };

@@ -2,7 +2,7 @@
 
 namespace
 {
-    constexpr bool none = false;
+    constexpr bool bare = false;   // the modifier is not held
     constexpr bool held = true;
 
     int normaliseKeyCode (int keyCode) noexcept
@@ -14,27 +14,27 @@ namespace
 ShortcueKeyManager::ShortcueKeyManager()
 {
     //   context        key                          shift  command alt   action
-    add (mainComponent, juce::KeyPress::spaceKey,    none,  none,   none, playStop);
-    add (mainComponent, 'V',                         none,  held,   none, paste);
-    add (mainComponent, 'Z',                         none,  held,   none, undo);
-    add (mainComponent, 'Z',                         held,  held,   none, redo);
+    add (mainComponent, juce::KeyPress::spaceKey,    bare,  bare,   bare, playStop);
+    add (mainComponent, 'V',                         bare,  held,   bare, paste);
+    add (mainComponent, 'Z',                         bare,  held,   bare, undo);
+    add (mainComponent, 'Z',                         held,  held,   bare, redo);
 
-    add (trackPanel,    'A',                         none,  none,   none, toggleDetailView);
-    add (trackPanel,    'A',                         none,  held,   none, selectAll);
+    add (trackPanel,    'A',                         bare,  bare,   bare, toggleDetailView);
+    add (trackPanel,    'A',                         bare,  held,   bare, selectAll);
 
-    add (pianoRoll,     'A',                         none,  held,   none, selectAll);
-    add (pianoRoll,     'C',                         none,  held,   none, copy);
-    add (pianoRoll,     'X',                         none,  held,   none, cut);
-    add (pianoRoll,     'V',                         none,  held,   none, paste);
-    add (pianoRoll,     'D',                         none,  held,   none, repeat);
-    add (pianoRoll,     'M',                         none,  held,   none, muteSwitch);
-    add (pianoRoll,     'G',                         none,  held,   none, combine);
-    add (pianoRoll,     juce::KeyPress::deleteKey,   none,  none,   none, deleteSelected);
-    add (pianoRoll,     juce::KeyPress::backspaceKey, none, none,   none, deleteSelected);
+    add (pianoRoll,     'A',                         bare,  held,   bare, selectAll);
+    add (pianoRoll,     'C',                         bare,  held,   bare, copy);
+    add (pianoRoll,     'X',                         bare,  held,   bare, cut);
+    add (pianoRoll,     'V',                         bare,  held,   bare, paste);
+    add (pianoRoll,     'D',                         bare,  held,   bare, repeat);
+    add (pianoRoll,     'M',                         bare,  held,   bare, muteSwitch);
+    add (pianoRoll,     'G',                         bare,  held,   bare, combine);
+    add (pianoRoll,     juce::KeyPress::deleteKey,   bare,  bare,   bare, deleteSelected);
+    add (pianoRoll,     juce::KeyPress::backspaceKey, bare, bare,   bare, deleteSelected);
 
-    add (songView,      'D',                         none,  held,   none, repeat);
-    add (songView,      juce::KeyPress::deleteKey,   none,  none,   none, deleteSelected);
-    add (songView,      juce::KeyPress::backspaceKey, none, none,   none, deleteSelected);
+    add (songView,      'D',                         bare,  held,   bare, repeat);
+    add (songView,      juce::KeyPress::deleteKey,   bare,  bare,   bare, deleteSelected);
+    add (songView,      juce::KeyPress::backspaceKey, bare, bare,   bare, deleteSelected);
 }
 
 ShortcueKeyManager::~ShortcueKeyManager() = default;

@@ -11,10 +11,12 @@
 #include "mainwindow/ChordInputWindow.h"
 #include "mainwindow/CommonBar.h"
 #include "mainwindow/MessageThreadNotification.h"
+#include "mainwindow/MidiImportOptionView.h"
 #include "mainwindow/PatternViewComponent.h"
 #include "mainwindow/ShortcutKey.h"
 #include "mainwindow/PatternUpperBar.h"
 #include "mainwindow/UpperBar.h"
+#include "mainwindow/UpdateCheck.h"
 #include "model/Action.h"
 #include "model/NoteClipboard.h"
 #include "model/Pattern.h"
@@ -91,6 +93,13 @@ TempelloMainComponent::TempelloMainComponent (TempelloDocument& doc)
 
     colorPicker.setSize (300, 300);
 
+    updateChecker = std::make_unique<UpdateChecker> (productVersion,
+                                                     [this] { return currentTimeMillis(); },
+                                                     [this] (const juce::String& text, const juce::String& address)
+                                                     {
+                                                         commonBar->enableUpdateNotifier (text, address);
+                                                     });
+
     setWantsKeyboardFocus (true);
 
     triggerAsyncUpdate();
@@ -98,6 +107,10 @@ TempelloMainComponent::TempelloMainComponent (TempelloDocument& doc)
 
 TempelloMainComponent::~TempelloMainComponent()
 {
+    // An open import dialog imports into this editor's document: it closes with
+    // the editor (its callback then finds the editor gone and imports nothing).
+    delete midiImportDialog.getComponent();
+
     delete generatorWindow;
     generatorWindow = nullptr;
 
@@ -251,9 +264,10 @@ void TempelloMainComponent::handleAsyncUpdate()
     invokeOneShot (updateCheckJob, updateCheckDelayMs);
 }
 
-void TempelloMainComponent::timerExpiredOneShot (int)
+void TempelloMainComponent::timerExpiredOneShot (int id)
 {
-    // Job 1 would be the update check, which this build does not carry.
+    if (id == updateCheckJob)
+        updateChecker->run();
 }
 
 //==============================================================================
@@ -310,6 +324,15 @@ void TempelloMainComponent::pasteIntoSelectedTracks()
     auto group = std::make_unique<ActionGroup>();
     const auto pattern = document.selectedPattern;
     const auto position = document.displayPpq.load();
+
+    if (pattern != nullptr)
+    {
+        const auto targets = std::count_if (pattern->tracks.begin(), pattern->tracks.end(),
+                                            [] (const auto& t) { return t->selected && t->getNumSteps() > 0; });
+
+        if (! document.mayGrow (NoteClipboard::growthOfPaste (clipboard) * (juce::int64) targets, "The notes can not be pasted."))
+            return;
+    }
 
     if (pattern != nullptr)
     {
@@ -398,6 +421,7 @@ void TempelloMainComponent::filesDropped (const juce::StringArray& files, int, i
     importMidiFiles (dropped);
 }
 
-void TempelloMainComponent::importMidiFiles (const juce::Array<juce::File>&)
+void TempelloMainComponent::importMidiFiles (const juce::Array<juce::File>& files)
 {
+    midiImportDialog = midiimport::showOptionsDialog (*this, document, files);
 }

@@ -18,6 +18,7 @@ class ChordInputWindow;
 class GeneratorWindow;
 class CommonRulerView;
 class TimeIndicator;
+class UpdateChecker;
 
 // The one component that holds the whole editor: the bars, the pattern strip,
 // the step ruler, the scrolling list of track panels with its shared horizontal
@@ -99,6 +100,10 @@ public:
     std::unique_ptr<ChordInputWindow> chordWindow;
     ColorPicker colorPicker;
     GeneratorWindow* generatorWindow = nullptr;          // owned
+    // Declared after the common bar, whose update button it reveals, so it goes first.
+    std::unique_ptr<UpdateChecker> updateChecker;
+    // The import options dialog while it is open; it deletes itself when it closes.
+    juce::Component::SafePointer<juce::Component> midiImportDialog;
 
     PatternViewComponent* getPatternView() const;
 

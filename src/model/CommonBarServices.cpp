@@ -72,11 +72,7 @@ bool TempelloDocument::glanceFile (const juce::String& path) const
 
     const juce::File file (path);
 
-    if (! file.existsAsFile())
-        return false;
-
-    auto root = documentfile::parseFile (file);
-    return root != nullptr && documentfile::hasDocumentRootName (*root);
+    return file.existsAsFile() && documentfile::glanceFile (file);
 }
 
 void TempelloDocument::showSaveLoadWindow (juce::Component* origin, SaveLoadDialogContent::DialogType type,

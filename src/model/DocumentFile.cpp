@@ -6,6 +6,7 @@
 #include "model/TempelloDocument.h"
 
 #include "model/AlertSeam.h"
+#include "model/DocumentBudget.h"
 #include "model/DocumentFileFormat.h"
 #include "model/FileReplacement.h"
 #include "model/FreedMemory.h"
@@ -74,552 +75,6 @@ namespace
                 track->setAttribute ("size", 1);
     }
 
-    // The framework's parser is forgiving where a damaged file needs strictness: it
-    // closes whatever is still open when the text runs out, does not compare a
-    // closing tag with the element it closes, and quietly ends an element at an
-    // attribute without quotes, re-parenting what follows. A file cut short or
-    // with a damaged tag would then read as a different, valid-looking document.
-    // This checks the markup itself: every tag well formed, every closing tag
-    // matching its element, and one root element followed by nothing but blanks.
-    //
-    // On the way it measures the text against the budget, so that a hostile file
-    // is refused before anything is built from it: the depth of nesting (the
-    // parser recurses once per level and overflows the stack some ten thousand
-    // levels down), the size of the tree the parser would build, and the patterns,
-    // tracks, steps, modulators and song entries the document reader would make.
-    // Those are found by the same names the reader looks for.
-    class MarkupCheck
-    {
-    public:
-        using ReadProblem = documentfile::ReadProblem;
-
-        // The text must be well-formed UTF-8; it is read in place, as bytes where
-        // only ASCII matters (every byte of a longer sequence is above 0x7f).
-        MarkupCheck (const char* text, size_t numBytes) : p (text), end (text + numBytes) {}
-
-        ReadProblem check()
-        {
-            bool rootDone = false;
-
-            while (p < end)
-            {
-                if (*p != '<')
-                {
-                    if (open.empty())
-                    {
-                        if (! isBlank (next()))
-                            return ReadProblem::unreadable;
-
-                        continue;
-                    }
-
-                    // A run of character data, up to the next tag.
-                    const auto* runStart = p;
-                    const auto* tag = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
-                    p = tag != nullptr ? tag : end;
-
-                    if ((size_t) (p - runStart) > documentfile::budget::maxValueBytes
-                        || (hasContent (runStart, p) && ! countNode()))
-                        return ReadProblem::tooLarge;
-
-                    if (open.back().role == Role::memo && ! addToMemo (memoBytesOfRun (runStart, p)))
-                        return ReadProblem::tooLarge;
-
-                    continue;
-                }
-
-                if (startsWith ("<?"))
-                {
-                    if (! open.empty() || rootDone || skipPast ("?>") < 0)
-                        return ReadProblem::unreadable;
-                }
-                else if (startsWith ("<!--"))
-                {
-                    if (skipPast ("-->") < 0)
-                        return ReadProblem::unreadable;
-                }
-                else if (startsWith ("<![CDATA["))
-                {
-                    if (open.empty())
-                        return ReadProblem::unreadable;
-
-                    p += 9;
-                    const auto length = skipPast ("]]>");
-
-                    if (length < 0)
-                        return ReadProblem::unreadable;
-
-                    if ((size_t) length > documentfile::budget::maxValueBytes || ! countNode())
-                        return ReadProblem::tooLarge;
-
-                    // Character data is taken as it stands.
-                    if (open.back().role == Role::memo && ! addToMemo ((size_t) length))
-                        return ReadProblem::tooLarge;
-                }
-                else if (startsWith ("</"))
-                {
-                    p += 2;
-                    const auto name = readName();
-                    skipBlanks();
-
-                    if (p >= end || *p != '>' || open.empty() || ! (open.back().name == name))
-                        return ReadProblem::unreadable;
-
-                    ++p;
-                    open.pop_back();
-                    rootDone = open.empty();
-                }
-                else
-                {
-                    if (rootDone)
-                        return ReadProblem::unreadable;
-
-                    ++p;
-                    const auto name = readName();
-
-                    if (name.length == 0 || (int) open.size() >= documentfile::budget::maxNestingDepth)
-                        return ReadProblem::unreadable;
-
-                    const auto role = enterElement (name);
-
-                    bool selfClosing = false;
-                    Name size;
-                    const auto problem = readAttributes (selfClosing, role == Role::track ? &size : nullptr);
-
-                    if (problem != ReadProblem::none)
-                        return problem;
-
-                    if (role == Role::track)
-                        steps += stepsOfTrack (size);
-
-                    if (overBudget || ! countNode() || steps > documentfile::budget::maxTotalSteps)
-                        return ReadProblem::tooLarge;
-
-                    if (selfClosing)
-                        rootDone = open.empty();
-                    else
-                        open.push_back ({ name, role });
-                }
-            }
-
-            return rootDone && open.empty() ? ReadProblem::none : ReadProblem::unreadable;
-        }
-
-    private:
-        // A name as it stands in the text, compared in place: a document has
-        // hundreds of thousands of tags.
-        struct Name
-        {
-            const char* start = nullptr;
-            size_t length = 0;      // bytes
-
-            bool operator== (const Name& other) const noexcept
-            {
-                return length == other.length && std::memcmp (start, other.start, length) == 0;
-            }
-        };
-
-        // What an element is to the document reader.
-        enum class Role
-        {
-            other,
-            root,
-            patterns,       // the first "Patterns" in the root, in any letter case
-            pattern,        // every element in it
-            track,          // every element in a pattern
-            modulators,     // the first "Modulators" in a track, in any letter case
-            songs,          // the first "Songs" in the root, in any letter case
-            song,           // the first element in it; every element in it is an entry
-            memo            // the first "Memo" in the root, in any letter case, and every element in it
-        };
-
-        struct OpenElement
-        {
-            Name name;
-            Role role = Role::other;
-            // Whether the child the reader takes (the first of a name, or the
-            // first at all) has been met.
-            bool patternsMet = false, songsMet = false, memoMet = false, firstMet = false;
-        };
-
-        Role enterElement (const Name& name)
-        {
-            if (open.empty())
-                return Role::root;
-
-            auto& parent = open.back();
-
-            switch (parent.role)
-            {
-                case Role::root:
-                    if (! parent.patternsMet && nameIs (name, "Patterns"))
-                    {
-                        parent.patternsMet = true;
-                        return Role::patterns;
-                    }
-
-                    if (! parent.songsMet && nameIs (name, "Songs"))
-                    {
-                        parent.songsMet = true;
-                        return Role::songs;
-                    }
-
-                    if (! parent.memoMet && nameIs (name, "Memo"))
-                    {
-                        parent.memoMet = true;
-                        return Role::memo;
-                    }
-
-                    return Role::other;
-
-                case Role::memo:
-                    return Role::memo;
-
-                case Role::patterns:
-                    overBudget = overBudget || ++patterns > documentfile::budget::maxPatterns;
-                    return Role::pattern;
-
-                case Role::pattern:
-                    overBudget = overBudget || ++tracks > documentfile::budget::maxTracks;
-                    return Role::track;
-
-                case Role::track:
-                    if (! parent.firstMet && nameIs (name, "Modulators"))
-                    {
-                        parent.firstMet = true;
-                        return Role::modulators;
-                    }
-
-                    return Role::other;
-
-                case Role::modulators:
-                    overBudget = overBudget || ++modulators > documentfile::budget::maxModulators;
-                    return Role::other;
-
-                case Role::songs:
-                    if (! parent.firstMet)
-                    {
-                        parent.firstMet = true;
-                        return Role::song;
-                    }
-
-                    return Role::other;
-
-                case Role::song:
-                    overBudget = overBudget || ++songEntries > documentfile::budget::maxSongEntries;
-                    return Role::other;
-
-                case Role::other:
-                default:
-                    return Role::other;
-            }
-        }
-
-        // An attribute value as the framework's parser reads it, with its
-        // character references and predefined entities replaced. Nothing for any
-        // other reference, or one the parser would read differently; the value is
-        // then left to the exact count on the parsed tree.
-        static std::optional<juce::String> decodedValue (const Name& value)
-        {
-            juce::String decoded;
-            const auto* from = value.start;
-            const auto* to = value.start + value.length;
-
-            while (from < to)
-            {
-                const auto* amp = static_cast<const char*> (std::memchr (from, '&', (size_t) (to - from)));
-                decoded += juce::String::fromUTF8 (from, (int) ((amp != nullptr ? amp : to) - from));
-
-                if (amp == nullptr)
-                    break;
-
-                const auto* semicolon = static_cast<const char*> (std::memchr (amp, ';', (size_t) (to - amp)));
-
-                if (semicolon == nullptr)
-                    return {};
-
-                const std::string_view reference (amp + 1, (size_t) (semicolon - amp - 1));
-                from = semicolon + 1;
-
-                if (reference == "amp")         decoded << '&';
-                else if (reference == "quot")   decoded << '"';
-                else if (reference == "apos")   decoded << '\'';
-                else if (reference == "lt")     decoded << '<';
-                else if (reference == "gt")     decoded << '>';
-                else if (reference.size() >= 2 && reference[0] == '#')
-                {
-                    const bool hex = reference[1] == 'x' || reference[1] == 'X';
-                    const auto digits = reference.substr (hex ? 2 : 1);
-                    juce::int64 code = 0;
-
-                    if (digits.empty() || digits.size() > (hex ? 8u : 12u))
-                        return {};
-
-                    for (const auto c : digits)
-                    {
-                        const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c)
-                                               : (c >= '0' && c <= '9' ? c - '0' : -1);
-
-                        if (digit < 0)
-                            return {};
-
-                        code = code * (hex ? 16 : 10) + digit;
-                    }
-
-                    if (code <= 0 || code > 0x10ffff)
-                        return {};
-
-                    decoded += juce::String::charToString ((juce::juce_wchar) code);
-                }
-                else
-                {
-                    return {};
-                }
-            }
-
-            return decoded;
-        }
-
-        // The steps a track is made with from its "size", read as the reader reads
-        // it; 0 when that is left to the exact count on the parsed tree.
-        static juce::int64 stepsOfTrack (const Name& size)
-        {
-            if (size.start == nullptr)
-                return 1;
-
-            if (std::memchr (size.start, '&', size.length) == nullptr)
-                return juce::jlimit (1, Track::maxSteps, juce::String::fromUTF8 (size.start, (int) size.length).getIntValue());
-
-            const auto decoded = decodedValue (size);
-            return decoded.has_value() ? juce::jlimit (1, Track::maxSteps, decoded->getIntValue()) : 0;
-        }
-
-        // The framework's comparison that the reader uses, for names short enough to match.
-        static bool nameIs (const Name& name, const char* expected)
-        {
-            return name.length <= 4 * std::strlen (expected)
-                   && juce::String::fromUTF8 (name.start, (int) name.length).equalsIgnoreCase (expected);
-        }
-
-        bool countNode() noexcept
-        {
-            return ++nodes <= documentfile::budget::maxNodes;
-        }
-
-        // The framework's whitespace test, answered without a library call for
-        // the ASCII characters that make up nearly all of a document.
-        static bool isBlank (juce::juce_wchar c)
-        {
-            if ((juce::uint32) c < 0x80)
-                return c == ' ' || (c >= '\t' && c <= '\r');
-
-            return juce::CharacterFunctions::isWhitespace (c);
-        }
-
-        static bool isNameChar (juce::juce_wchar c)
-        {
-            return c != 0 && ! isBlank (c)
-                   && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'';
-        }
-
-        // The character at `at` and, in `numBytes`, its length.
-        static juce::juce_wchar characterAt (const char* at, size_t& numBytes)
-        {
-            if ((juce::uint8) *at < 0x80)
-            {
-                numBytes = 1;
-                return (juce::juce_wchar) *at;
-            }
-
-            juce::CharPointer_UTF8 decoder (at);
-            const auto c = decoder.getAndAdvance();
-            numBytes = (size_t) (decoder.getAddress() - at);
-            return c;
-        }
-
-        juce::juce_wchar next()
-        {
-            size_t numBytes = 0;
-            const auto c = characterAt (p, numBytes);
-            p += numBytes;
-            return c;
-        }
-
-        // The memo is all the text in it, gathered from its runs. Counted here as
-        // far as it is certain (a run the parser would read differently counts
-        // nothing), so that a memo over the budget is refused before the parse;
-        // the exact count on the parsed tree stays.
-        bool addToMemo (size_t bytes) noexcept
-        {
-            memoBytes += bytes;
-            return memoBytes <= documentfile::budget::maxValueBytes;
-        }
-
-        static size_t memoBytesOfRun (const char* from, const char* to)
-        {
-            if (! hasContent (from, to))
-                return 0;
-
-            if (std::memchr (from, '&', (size_t) (to - from)) == nullptr)
-                return (size_t) (to - from);
-
-            const auto decoded = decodedValue ({ from, (size_t) (to - from) });
-            return decoded.has_value() ? decoded->getNumBytesAsUTF8() : 0;
-        }
-
-        static bool hasContent (const char* from, const char* to)
-        {
-            for (size_t numBytes = 0; from < to; from += numBytes)
-                if (! isBlank (characterAt (from, numBytes)))
-                    return true;
-
-            return false;
-        }
-
-        bool startsWith (const char* text) const
-        {
-            const auto length = std::strlen (text);
-            return (size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
-        }
-
-        // Moves past the next occurrence of the text and returns the number of
-        // bytes in front of it, or -1 when there is none.
-        juce::int64 skipPast (const char* text)
-        {
-            const std::string_view rest (p, (size_t) (end - p));
-            const auto index = rest.find (text);
-
-            if (index == std::string_view::npos)
-                return -1;
-
-            p += index + std::strlen (text);
-            return (juce::int64) index;
-        }
-
-        void skipBlanks()
-        {
-            size_t numBytes = 0;
-
-            while (p < end && isBlank (characterAt (p, numBytes)))
-                p += numBytes;
-        }
-
-        Name readName()
-        {
-            const auto* start = p;
-            size_t numBytes = 0;
-
-            while (p < end && isNameChar (characterAt (p, numBytes)))
-                p += numBytes;
-
-            return { start, (size_t) (p - start) };
-        }
-
-        // name="value" pairs up to ">" or "/>". When `size` is given, it receives
-        // the first value of an attribute named "size".
-        ReadProblem readAttributes (bool& selfClosing, Name* size)
-        {
-            for (;;)
-            {
-                size_t numBytes = 0;
-                const bool separated = p < end && isBlank (characterAt (p, numBytes));
-                skipBlanks();
-
-                if (p < end && *p == '>')
-                {
-                    ++p;
-                    return ReadProblem::none;
-                }
-
-                if (startsWith ("/>"))
-                {
-                    p += 2;
-                    selfClosing = true;
-                    return ReadProblem::none;
-                }
-
-                const auto attributeName = separated ? readName() : Name();
-
-                if (attributeName.length == 0)
-                    return ReadProblem::unreadable;
-
-                skipBlanks();
-
-                if (p >= end || *p != '=')
-                    return ReadProblem::unreadable;
-
-                ++p;
-                skipBlanks();
-
-                if (p >= end || (*p != '"' && *p != '\''))
-                    return ReadProblem::unreadable;
-
-                const auto quote = *p++;
-                const auto* valueStart = p;
-
-                while (p < end && *p != quote)
-                {
-                    if (*p == '<' || *p == 0)
-                        return ReadProblem::unreadable;
-
-                    ++p;
-                }
-
-                if (p >= end)
-                    return ReadProblem::unreadable;
-
-                const Name value { valueStart, (size_t) (p - valueStart) };
-                ++p;
-
-                if (value.length > documentfile::budget::maxValueBytes || ! countNode())
-                    return ReadProblem::tooLarge;
-
-                if (size != nullptr && size->start == nullptr
-                    && attributeName.length == 4 && std::memcmp (attributeName.start, "size", 4) == 0)
-                    *size = value;
-            }
-        }
-
-        const char* p;
-        const char* const end;
-        std::vector<OpenElement> open;
-        juce::int64 nodes = 0, steps = 0;
-        size_t memoBytes = 0;
-        int patterns = 0, tracks = 0, modulators = 0, songEntries = 0;
-        bool overBudget = false;
-    };
-
-    // The steps the reader will make of a pattern's tracks.
-    juce::int64 stepsOfPattern (const juce::XmlElement& patternElement)
-    {
-        juce::int64 steps = 0;
-
-        for (auto* trackElement : patternElement.getChildIterator())
-            if (! trackElement->isTextElement())
-                steps += juce::jlimit (1, Track::maxSteps, trackElement->getIntAttribute ("size", 0));
-
-        return steps;
-    }
-
-    // What the markup check leaves open, counted on the parsed tree the way the
-    // reader will take it: steps whose length is spelled with character
-    // references, and a memo gathered from many runs of text.
-    bool fitsBudgetExactly (const juce::XmlElement& root)
-    {
-        if (auto* memoElement = findChildIgnoringCase (root, "Memo"))
-            if ((size_t) memoElement->getAllSubText().getNumBytesAsUTF8() > documentfile::budget::maxValueBytes)
-                return false;
-
-        juce::int64 steps = 0;
-
-        if (auto* patternsElement = findChildIgnoringCase (root, "Patterns"))
-            for (auto* patternElement : patternsElement->getChildIterator())
-                if (! patternElement->isTextElement())
-                    steps += stepsOfPattern (*patternElement);
-
-        return steps <= documentfile::budget::maxTotalSteps;
-    }
-
     // Everything a document text holds, read and checked before any of it is used.
     struct ReadDocument
     {
@@ -664,6 +119,9 @@ namespace documentfile
 {
     juce::MemoryBlock readUpToZeroByte (juce::InputStream& stream, size_t maxBytes)
     {
+        if (maxBytes == 0)
+            maxBytes = (size_t) documentbudget::textLimit();
+
         juce::MemoryBlock bytes;
         char buffer[8192];
 
@@ -738,136 +196,84 @@ namespace documentfile
         return true;
     }
 
-    // A byte scan: a case-insensitive search of the whole text costs a large
-    // document several hundred milliseconds.
-    bool declaresDoctype (const char* text, size_t numBytes)
-    {
-        static constexpr char keyword[] = "DOCTYPE";
-        constexpr size_t keywordLength = sizeof (keyword) - 1;
-        const auto* end = text + numBytes;
-
-        for (auto* p = text; p < end;)
-        {
-            const auto* open = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
-
-            if (open == nullptr)
-                return false;
-
-            if ((size_t) (end - open) >= 2 + keywordLength && open[1] == '!')
-            {
-                size_t i = 0;
-
-                while (i < keywordLength && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) open[2 + i]) == (juce::juce_wchar) keyword[i])
-                    ++i;
-
-                if (i == keywordLength)
-                    return true;
-            }
-
-            p = open + 1;
-        }
-
-        return false;
-    }
-
     namespace
     {
-        struct CheckedRange
+        // The checks before any parsing (measureText): the measure, with the text
+        // to parse and its length when it passed.
+        documentfile::TextMeasure checkText (const void* data, size_t numBytes, ReadProblem& why,
+                                             documentbudget::Verdict* verdict)
         {
-            const char* text;
-            size_t numBytes;
-        };
+            auto measure = measureText (data, numBytes);
+            why = measure.problem;
 
-        // The checks before any parsing; where the text to parse lies in the bytes
-        // (past any byte-order mark, up to any zero byte), or nothing with the reason.
-        std::optional<CheckedRange> checkedRange (const void* data, size_t numBytes, ReadProblem& why)
-        {
-            why = ReadProblem::unreadable;
-            auto* text = static_cast<const char*> (data);
+            if (verdict != nullptr)
+                *verdict = measure.verdict;
 
-            if (text == nullptr || numBytes == 0)
-                return {};
-
-            if (numBytes >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
-            {
-                text += 3;
-                numBytes -= 3;
-            }
-
-            // The text ends at a zero byte, as the document reader reads it.
-            if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
-                numBytes = (size_t) (zero - text);
-
-            if (numBytes > budget::maxTextBytes)
-            {
-                why = ReadProblem::tooLarge;
-                return {};
-            }
-
-            if (numBytes == 0 || ! isWellFormedUtf8 (text, numBytes))
-                return {};
-
-            if (declaresDoctype (text, numBytes))
-                return {};
-
-            // Checked before the framework's parser sees the text: that parser never
-            // returns from some damaged texts (a processing instruction followed by
-            // text inside an element), which the check refuses, and recurses into
-            // every level of nesting.
-            if (const auto markupProblem = MarkupCheck (text, numBytes).check(); markupProblem != ReadProblem::none)
-            {
-                why = markupProblem;
-                return {};
-            }
-
-            return CheckedRange { text, numBytes };
+            return measure;
         }
 
-        // The same checks; the text to parse, or nothing with the reason.
-        std::optional<juce::String> checkedText (const void* data, size_t numBytes, ReadProblem& why)
+        const char* textOf (const void* data, const documentfile::TextMeasure& measure)
         {
-            if (const auto range = checkedRange (data, numBytes, why))
-                return juce::String::fromUTF8 (range->text, (int) range->numBytes);
-
-            return {};
+            return static_cast<const char*> (data) + measure.textOffset;
         }
 
         std::unique_ptr<juce::XmlElement> parseCheckedText (const juce::String& content, ReadProblem& why)
         {
-            why = ReadProblem::unreadable;
             auto root = juce::XmlDocument (content).getDocumentElement();
-
-            if (root == nullptr)
-                return {};
-
-            if (! fitsBudgetExactly (*root))
-            {
-                why = ReadProblem::tooLarge;
-                return {};
-            }
-
-            why = ReadProblem::none;
+            why = root != nullptr ? ReadProblem::none : ReadProblem::unreadable;
             return root;
+        }
+
+        // A text parsed whole holds its whole tree at once.
+        bool fitsParsedWhole (documentfile::TextMeasure& measure, ReadProblem& why, documentbudget::Verdict* verdict)
+        {
+            auto whole = measure.size;
+            whole.parsedAtOnceNodes = whole.nodes;
+            whole.parsedAtOnceBytes = whole.textBytes;
+            measure.verdict = documentbudget::judge (whole);
+
+            if (verdict != nullptr)
+                *verdict = measure.verdict;
+
+            if (measure.verdict.fits())
+                return true;
+
+            why = ReadProblem::tooLarge;
+            return false;
         }
     }
 
-    std::unique_ptr<juce::XmlElement> parseDocument (const void* data, size_t numBytes, ReadProblem* problem)
+    std::unique_ptr<juce::XmlElement> parseDocument (const void* data, size_t numBytes, ReadProblem* problem,
+                                                     documentbudget::Verdict* verdict)
     {
         ReadProblem unused;
         auto& why = problem != nullptr ? *problem : unused;
 
-        const auto content = checkedText (data, numBytes, why);
-        return content.has_value() ? parseCheckedText (*content, why) : nullptr;
+        auto measure = checkText (data, numBytes, why, verdict);
+
+        if (why != ReadProblem::none || ! fitsParsedWhole (measure, why, verdict))
+            return {};
+
+        return parseCheckedText (juce::String::fromUTF8 (textOf (data, measure), (int) measure.textBytes), why);
     }
 
-    std::unique_ptr<juce::XmlElement> parseDocument (juce::MemoryBlock&& bytes, ReadProblem* problem)
+    std::unique_ptr<juce::XmlElement> parseDocument (juce::MemoryBlock&& bytes, ReadProblem* problem,
+                                                     documentbudget::Verdict* verdict)
     {
         ReadProblem unused;
         auto& why = problem != nullptr ? *problem : unused;
 
-        const auto content = checkedText (bytes.getData(), bytes.getSize(), why);
+        auto measure = checkText (bytes.getData(), bytes.getSize(), why, verdict);
+
+        if (why != ReadProblem::none || ! fitsParsedWhole (measure, why, verdict))
+        {
+            bytes.reset();
+            return {};
+        }
+
+        const auto content = juce::String::fromUTF8 (textOf (bytes.getData(), measure), (int) measure.textBytes);
         bytes.reset();
-        return content.has_value() ? parseCheckedText (*content, why) : nullptr;
+        return parseCheckedText (content, why);
     }
 
     namespace
@@ -971,27 +377,33 @@ namespace documentfile
         }
     }
 
-    DocumentParts DocumentParts::parse (juce::MemoryBlock&& bytes, ReadProblem* problem)
+    DocumentParts DocumentParts::parse (juce::MemoryBlock&& bytes, ReadProblem* problem, documentbudget::Verdict* verdict)
     {
         ReadProblem unused;
         auto& why = problem != nullptr ? *problem : unused;
         DocumentParts parts;
 
-        const auto range = checkedRange (bytes.getData(), bytes.getSize(), why);
+        auto measure = checkText (bytes.getData(), bytes.getSize(), why, verdict);
 
-        if (! range.has_value())
+        if (why != ReadProblem::none)
         {
             bytes.reset();
             return parts;
         }
 
-        const auto textOffset = (size_t) (range->text - static_cast<const char*> (bytes.getData()));
-        const auto numBytes = range->numBytes;
-        auto spans = findPatternSpans (range->text, numBytes);
+        const auto* text = textOf (bytes.getData(), measure);
+        const auto numBytes = measure.textBytes;
+        auto spans = findPatternSpans (text, numBytes);
 
         if (! spans.has_value() || spans->empty())
         {
-            const auto content = juce::String::fromUTF8 (range->text, (int) numBytes);
+            if (! fitsParsedWhole (measure, why, verdict))
+            {
+                bytes.reset();
+                return parts;
+            }
+
+            const auto content = juce::String::fromUTF8 (text, (int) numBytes);
             bytes.reset();
             parts.root = parseCheckedText (content, why);
             return parts;
@@ -1004,11 +416,11 @@ namespace documentfile
 
         for (const auto& span : *spans)
         {
-            skeleton.write (range->text + from, span.begin - from);
+            skeleton.write (text + from, span.begin - from);
             from = span.end;
         }
 
-        skeleton.write (range->text + from, numBytes - from);
+        skeleton.write (text + from, numBytes - from);
         parts.root = parseCheckedText (skeleton.toUTF8(), why);
 
         if (parts.root == nullptr)
@@ -1017,7 +429,7 @@ namespace documentfile
             return parts;
         }
 
-        parts.textOffset = textOffset;
+        parts.textOffset = measure.textOffset;
         parts.patternSpans = std::move (*spans);
         parts.bytes = std::move (bytes);
         return parts;
@@ -1070,15 +482,6 @@ namespace documentfile
                 return {};
         }
 
-        stepsTaken += stepsOfPattern (*pattern);
-
-        if (stepsTaken > budget::maxTotalSteps)
-        {
-            why = ReadProblem::tooLarge;
-            failed = true;
-            return {};
-        }
-
         why = ReadProblem::none;
         return pattern;
     }
@@ -1094,6 +497,23 @@ namespace documentfile
             return {};
 
         return parseDocument (readUpToZeroByte (in), problem);
+    }
+
+    bool glanceFile (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return false;
+
+        const auto bytes = readUpToZeroByte (in);
+        const auto measure = measureText (bytes.getData(), bytes.getSize());
+
+        if (measure.problem == ReadProblem::unreadable)
+            return false;
+
+        const auto name = measure.rootTag.fromLastOccurrenceOf (":", false, false);
+        return name == rootTag || name == legacyRootTag;
     }
 
     bool hasDocumentRootName (const juce::XmlElement& element)
@@ -1141,13 +561,16 @@ void TempelloDocument::exportAsXML (juce::OutputStream& stream) const
     writer.finish();
 }
 
-bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem)
+bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem,
+                                      documentbudget::Verdict* verdict)
 {
     // Last to go: the text, the tree and the patterns replaced have gone by then.
     const ScopedFreedMemoryReturn returnFreedMemory;
 
     documentfile::ReadProblem unused;
     auto& why = problem != nullptr ? *problem : unused;
+    documentbudget::Verdict unusedVerdict;
+    auto& refusal = verdict != nullptr ? *verdict : unusedVerdict;
 
     // Parse and check the whole text, and build the new patterns aside, before
     // anything of this document changes: a text that fails anywhere leaves the
@@ -1155,8 +578,18 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::R
     // The bytes are read once and given back as the patterns are taken from them:
     // a large document would otherwise hold them, the tree and the patterns built
     // from it all at once.
-    auto parts = documentfile::DocumentParts::parse (documentfile::readUpToZeroByte (stream), &why);
+    const auto remaining = stream.getTotalLength() - stream.getPosition();
+    auto parts = documentfile::DocumentParts::parse (documentfile::readUpToZeroByte (stream), &why, &refusal);
     auto& root = parts.root;
+
+    // A text read only as far as the limit: its length, when the stream knows it.
+    if (refusal.excess == documentbudget::Verdict::Excess::text && refusal.needed > documentbudget::textLimit())
+    {
+        if (remaining > refusal.needed)
+            refusal.needed = remaining;
+        else
+            refusal.atLeast = true;
+    }
 
     if (root == nullptr)
         return false;
@@ -1291,12 +724,46 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::R
 
 bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
 {
+    // Never a file that its own reader would refuse. The document's own count is
+    // never below the one the reader makes of its text (every value reckoned at
+    // its widest), so when that fits the text is written straight out; when it
+    // does not, the text is made first and measured as the reader will measure it.
+    std::unique_ptr<juce::MemoryOutputStream> measuredText;
+
+    // The backups are read-only: a backup that was opened is saved under a new name.
+    if (! backup && juce::File::isAbsolutePath (path) && isInBackupFolder (juce::File (path)))
+    {
+        alertUser ("Save", "Backups are read-only. Save the sequence under another name in \"User Data\".");
+        return false;
+    }
+
+    if (! documentbudget::judge (documentbudget::sizeOf (*this)).fits())
+    {
+        measuredText = std::make_unique<juce::MemoryOutputStream>();
+        exportAsXML (*measuredText);
+        const auto measure = documentfile::measureText (measuredText->getData(), measuredText->getDataSize());
+
+        if (measure.problem != documentfile::ReadProblem::none)
+        {
+            if (! backup)
+                alertUser ("Save", "The sequence was not saved to\n" + path + "\n\n"
+                                       + (measure.problem == documentfile::ReadProblem::tooLarge
+                                              ? measure.verdict.describe (true)
+                                                    + " Remove some patterns, tracks or notes, then save it again."
+                                              : juce::String ("It would not read back as it is.")));
+            return false;
+        }
+    }
+
     bool saved = false;
 
     if (juce::File::isAbsolutePath (path))
         saved = filereplacement::replaceFile (juce::File (path),
-                                              [this] (juce::OutputStream& out)
+                                              [this, &measuredText] (juce::OutputStream& out)
                                               {
+                                                  if (measuredText != nullptr)
+                                                      return out.write (measuredText->getData(), measuredText->getDataSize());
+
                                                   exportAsXML (out);
                                                   return true;
                                               },
@@ -1329,8 +796,8 @@ void TempelloDocument::closeFileDialog()
 
 void TempelloDocument::onSaveRequested (const juce::String& path)
 {
-    const bool overwritesAnotherFile = filePath.isNotEmpty()
-                                       && path != filePath
+    // A document that was never saved asks too: it has no file of its own.
+    const bool overwritesAnotherFile = path != filePath
                                        && juce::File::isAbsolutePath (path)
                                        && juce::File (path).existsAsFile();
 
@@ -1414,6 +881,7 @@ bool TempelloDocument::loadFromFile (const juce::String& path)
 {
     bool loaded = false;
     auto problem = documentfile::ReadProblem::unreadable;
+    documentbudget::Verdict verdict;
 
     if (juce::File::isAbsolutePath (path))
     {
@@ -1423,7 +891,7 @@ bool TempelloDocument::loadFromFile (const juce::String& path)
         {
             if (auto in = file.createInputStream())
             {
-                if (importFromXML (*in, &problem))
+                if (importFromXML (*in, &problem, &verdict))
                 {
                     filePath = path;
                     modified = false;
@@ -1440,8 +908,8 @@ bool TempelloDocument::loadFromFile (const juce::String& path)
     if (! loaded)
     {
         const auto reason = problem == documentfile::ReadProblem::tooLarge
-                                ? "The sequence is too large to be opened."
-                                : "It is missing, damaged or not a sequence.";
+                                ? verdict.describe()
+                                : juce::String ("It is missing, damaged or not a sequence.");
 
         alertUser ("Load", "The file could not be loaded:\n" + path + "\n\n" + reason
                                + " The current sequence is unchanged.");

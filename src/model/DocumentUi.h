@@ -15,7 +15,8 @@ public:
     {
         SaveAndLoad = 0,
         SaveAndDiscard = 1,
-        NameEditorOnly = 2
+        NameEditorOnly = 2,
+        NameOnly = NameEditorOnly
     };
 
     // Full path of the chosen file to save to.

@@ -58,7 +58,21 @@ void NoteClipboard::paste (Track& track, const std::vector<Entry>& clipboard, do
     for (const auto& entry : clipboard)
         minStep = std::min (minStep, (int) entry.step);
 
+    // Rendered once, after every note is in: the same result as rendering per note,
+    // which for a large clipboard in a busy track took seconds.
     for (const auto& entry : clipboard)
-        track.setNote (targetStep (entry.step, minStep, numSteps, track.subdiv, displayPpq),
-                       entry.noteNumber, entry.note, false);
+        track.setNoteWOApplyModulation (targetStep (entry.step, minStep, numSteps, track.subdiv, displayPpq),
+                                        entry.noteNumber, entry.note, false);
+
+    track.applyAllModulation (true);
+}
+
+DocumentSize NoteClipboard::growthOfPaste (const std::vector<Entry>& clipboard)
+{
+    DocumentSize growth;
+
+    for (const auto& entry : clipboard)
+        growth += documentbudget::sizeOfNote (entry.note);
+
+    return growth;
 }

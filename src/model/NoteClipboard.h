@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DocumentBudget.h"
 #include "model/TempelloDocument.h"
 
 #include <vector>
@@ -26,4 +27,8 @@ namespace NoteClipboard
     // touching the document. A note already in a target cell is replaced; the
     // track's own selection stays. A track without steps takes nothing.
     void paste (Track& track, const std::vector<Entry>& clipboard, double displayPpq);
+
+    // What a paste of the clipboard adds to one track at most (every note new):
+    // for the document's check before a paste (TempelloDocument::mayGrow).
+    DocumentSize growthOfPaste (const std::vector<Entry>& clipboard);
 }

@@ -1,5 +1,6 @@
 #include "model/Pattern.h"
 
+#include "model/DocumentBudget.h"
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
@@ -135,8 +136,38 @@ int Pattern::getLargestNumbering() const
     return largest;
 }
 
+bool Pattern::setLength (int beats)
+{
+    if (beats == numBeats)
+        return true;
+
+    if (! document.mayGrow (documentbudget::growthOfLength (*this, beats),
+                            "The pattern can not be made " + juce::String (beats) + " beats long."))
+        return false;
+
+    {
+        // Song blocks read the entries' starts and the song's length under this
+        // lock: the song is retimed before it is released, so a block never sees
+        // the new length with the old timing.
+        ScopedTrackLock lock (trackLock);
+
+        for (auto& track : tracks)
+            track->setLength (beats);
+
+        numBeats = beats;
+        document.song->reconstruct();
+    }
+
+    document.touch (true);
+    document.notifyListeners (DocInfoUpdateListener::PatternPropertiesChanged);
+    return true;
+}
+
 std::pair<juce::String, juce::String> Pattern::addTrack (juce::String trackName)
 {
+    if (! document.mayGrow (documentbudget::sizeOfNewTrack (Track::stepsFor ((int) numBeats, 4)), "No track can be added."))
+        return {};
+
     if (trackName.isEmpty())
         trackName = tracks.empty() ? juce::String ("Track1")
                                    : "Track" + juce::String (getLargestNumbering() + 2);

@@ -54,8 +54,15 @@ public:
     // the document's list the caller holds trackLock around the call.
     void importFromXML (juce::XmlElement* element, bool notify);
 
+    // Every track to the new length (the steps added repeat the ones before), as
+    // one change under trackLock; marks the document modified and announces it.
+    // False, with nothing changed, when the document would grow too large to
+    // open again (the user is told).
+    bool setLength (int beats);
+
     // Each returns the new track's uuid and its position (the uuid of the track it
-    // stands in front of, or "end").
+    // stands in front of, or "end"). addTrack returns empty strings, adding
+    // nothing, when the document would grow too large to open again.
     std::pair<juce::String, juce::String> addTrack (juce::String name);
     std::pair<juce::String, juce::String> insertTrack (juce::XmlElement* element, juce::String beforeUuid);
     void removeTrack (juce::String uuid);

@@ -1,5 +1,7 @@
 #include "model/Song.h"
 
+#include "model/DocumentBudget.h"
+
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 
@@ -39,6 +41,8 @@ void Song::notifyListeners()
 
 void Song::clear()
 {
+    // lastLayout stays: a song read again right after (undo, redo) is compared
+    // with the one it replaces.
     {
         ScopedTrackLock lock (trackLock);
         entries.clear();
@@ -74,7 +78,37 @@ void Song::reconstruct()
     }
 
     totalLength = sum;
+    followLayoutChange();
     notifyListeners();
+}
+
+void Song::followLayoutChange()
+{
+    songlayout::Layout layout;
+    layout.reserve (entries.size());
+
+    for (const auto& entry : entries)
+        layout.push_back ({ entry.instanceUuid, entry.start,
+                            entry.pattern != nullptr ? (double) entry.pattern->numBeats : 0.0 });
+
+    // Only a song that plays has a position to follow.
+    if (document != nullptr && ! document->patternMode.load() && document->transportState.load() != 0)
+    {
+        const auto relocation = songlayout::relocate (lastLayout, layout, document->displayPpq.load(), loop.load());
+
+        if (relocation.contentMoved)
+            layoutChanges.fetch_add (1);
+
+        // Only the own clock takes a restart while it plays; a host keeps its position.
+        if (relocation.restart && document->transportState.load() == 1)
+        {
+            document->startPpq.store (relocation.target);
+            relocationPending.store (true);
+            document->restartRequested.exchange (true);
+        }
+    }
+
+    lastLayout = std::move (layout);
 }
 
 void Song::select (juce::String instanceUuid)
@@ -97,8 +131,21 @@ void Song::select (juce::String instanceUuid)
     notifyListeners();
 }
 
-void Song::duplicateSelected()
+bool Song::duplicateSelected()
 {
+    if (document != nullptr)
+    {
+        DocumentSize growth;
+
+        for (const auto& entry : entries)
+            if (entry.selected)
+                growth += documentbudget::sizeOfSongEntry (entry.pattern != nullptr ? entry.pattern->uuid : juce::String(),
+                                                           entry.instanceUuid);
+
+        if (! document->mayGrow (growth, "The selected song entries can not be duplicated."))
+            return false;
+    }
+
     ScopedTrackLock lock (trackLock);
 
     for (auto it = entries.begin(); it != entries.end(); ++it)
@@ -120,6 +167,8 @@ void Song::duplicateSelected()
 
     if (document != nullptr)
         document->touch (true);
+
+    return true;
 }
 
 void Song::removeSelectedInstance()
@@ -138,12 +187,16 @@ juce::XmlElement* Song::exportToXml() const
     auto* element = new juce::XmlElement ("Song");
     element->setAttribute ("loop", loop.load() ? 1 : 0);
 
-    for (auto& entry : entries)
+    // Made from the last entry to the first, each put in front of the ones
+    // already there: appending walks every child before it, and a long song
+    // took seconds to save.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     {
-        auto* instance = element->createNewChildElement ("PatternInstance");
-        instance->setAttribute ("patternUuid", entry.pattern != nullptr ? entry.pattern->uuid : juce::String());
-        instance->setAttribute ("instanceUuid", entry.instanceUuid);
-        instance->setAttribute ("selected", entry.selected ? 1 : 0);
+        auto* instance = new juce::XmlElement ("PatternInstance");
+        instance->setAttribute ("patternUuid", it->pattern != nullptr ? it->pattern->uuid : juce::String());
+        instance->setAttribute ("instanceUuid", it->instanceUuid);
+        instance->setAttribute ("selected", it->selected ? 1 : 0);
+        element->prependChildElement (instance);
     }
 
     return element;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Scheduling.h"
+#include "model/SongLayout.h"
 
 class TempelloDocument;
 class Pattern;
@@ -46,7 +47,9 @@ public:
     // Callers that change a live song hold trackLock around it.
     void reconstruct();
     void select (juce::String instanceUuid);
-    void duplicateSelected();
+    // False, duplicating nothing, when the document would grow too large to open
+    // again (the user is told).
+    bool duplicateSelected();
     void removeSelectedInstance();
 
     // A new "Song" element; the caller owns it.
@@ -57,6 +60,9 @@ public:
     void removeListener (SongInfoUpdateListener* listener);
     void notifyListeners();
 
+    // Called by reconstruct: records the new layout and reacts to a change of it while the song plays.
+    void followLayoutChange();
+
     TempelloDocument* document;
     std::vector<SongInfoUpdateListener*> listeners;
     double totalLength = 0.0;
@@ -64,6 +70,19 @@ public:
     std::list<PatternEntryInSong> entries;
     std::atomic<bool> loop { true };   // the song view's toggle writes it without the lock
     SchedulingContext schedulingContext;
+
+    // Arrangement changes while the song plays. reconstruct counts every change
+    // that moved or removed what the play position points at; a song block that
+    // sees a new count ends every sounding note at once. When the song plays on
+    // the own clock, reconstruct also asks for playback to go on where that
+    // music now is (a restart), and until the restart is taken song blocks
+    // schedule nothing from the old place.
+    std::atomic<juce::uint32> layoutChanges { 0 };
+    std::atomic<bool> relocationPending { false };
+    juce::uint32 layoutChangesSeen = 0;               // real-time side only
+
+    // The layout as reconstruct last computed it (message thread).
+    songlayout::Layout lastLayout;
 
     JUCE_DECLARE_NON_COPYABLE (Song)
 };

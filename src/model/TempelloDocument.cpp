@@ -2,6 +2,7 @@
 
 #include "engine/Generator.h"
 #include "engine/MidiDevices.h"
+#include "model/DocumentBudget.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/Tempello.h"
@@ -163,15 +164,26 @@ void TempelloDocument::selectPattern (const std::shared_ptr<Pattern>& pattern)
     notifyListeners (DocInfoUpdateListener::PatternSelectionChanged);
 }
 
-void TempelloDocument::insertPattern (juce::String beforeUuid, juce::XmlElement* xml)
+bool TempelloDocument::insertPattern (juce::String beforeUuid, juce::XmlElement* xml)
 {
+    // Built aside first (under the lock, as the pattern's context is settled as
+    // it is read): it is measured as it will stand in the document.
+    std::shared_ptr<Pattern> pattern;
+
+    {
+        ScopedTrackLock lock (trackLock);
+        pattern = std::make_shared<Pattern> (*this, xml);
+    }
+
+    if (! mayGrow (documentbudget::sizeOf (*pattern), "The pattern can not be added."))
+        return false;
+
     {
         ScopedTrackLock lock (trackLock);
 
         auto it = std::find_if (patterns.begin(), patterns.end(),
                                 [&] (const std::shared_ptr<Pattern>& p) { return p->uuid == beforeUuid; });
 
-        auto pattern = std::make_shared<Pattern> (*this, xml);
         patterns.insert (it, pattern);
         selectedPattern = pattern;
 
@@ -180,6 +192,7 @@ void TempelloDocument::insertPattern (juce::String beforeUuid, juce::XmlElement*
 
     touch (true);
     notifyListeners (DocInfoUpdateListener::PatternListChanged);
+    return true;
 }
 
 juce::String TempelloDocument::removePattern (juce::String uuid, bool async)

@@ -31,6 +31,7 @@ class PianoRoll;
 class LevelView;
 
 namespace documentfile { enum class ReadProblem; }
+namespace documentbudget { struct Verdict; }
 
 // The one document of either deliverable, and the object through which a host
 // drives playback. Everything here is used on the message thread unless noted;
@@ -90,7 +91,9 @@ public:
 
     // ---- patterns -----------------------------------------------------------
     void selectPattern (const std::shared_ptr<Pattern>& pattern);
-    void insertPattern (juce::String beforeUuid, juce::XmlElement* xml);
+    // False, inserting nothing, when the document would grow too large to open
+    // again (the user is told).
+    bool insertPattern (juce::String beforeUuid, juce::XmlElement* xml);
     // The uuid of the pattern that followed the removed one, "end", or empty
     // when the document holds a single pattern (nothing removed then).
     juce::String removePattern (juce::String uuid, bool async = false);
@@ -118,7 +121,17 @@ public:
     juce::String getPatternUuid (const Pattern* pattern) const override;
     int getNextTrackNumbering (const Pattern* pattern) const override;
     Track* findTrack (const juce::String& patternUuid, const juce::String& trackUuid) override;
+    // The one check of every edit, import or generator that makes the document
+    // larger: whether the document, grown by `growth` (counts removed are
+    // negative), still opens again within the document budget. When it would
+    // not, the user is told what was refused (`what`, e.g. "The pattern can not
+    // be made 64 beats long.") and by how much, and the answer is false: the
+    // caller then changes nothing. Message thread.
+    bool mayGrow (const DocumentSize& growth, const juce::String& what) override;
     // ---- end TrackDocument --------------------------------------------------
+
+    // The same question without telling anyone.
+    documentbudget::Verdict judgeGrowth (const DocumentSize& growth) const;
 
     // ---- playback -----------------------------------------------------------
     void prepareToPlay (double sampleRate, int blockSize) override;
@@ -168,7 +181,11 @@ public:
     // Both report success. A failed read leaves the document exactly as it was
     // (and says why in `problem` when given); a failed save leaves the previous
     // file, the path and the modified flag alone.
-    bool importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem = nullptr);
+    // A text refused as too large says why in `verdict`.
+    bool importFromXML (juce::InputStream& stream, documentfile::ReadProblem* problem = nullptr,
+                        documentbudget::Verdict* verdict = nullptr);
+    // Never writes a file that the reader would refuse: a document over the budget
+    // is not saved (and, unless it is a backup, the user is told why).
     bool saveToFile (const juce::String& path, bool backup);
     void showSaveLoadWindow (juce::Component* origin, SaveLoadDialogContent::DialogType type,
                              std::function<void (int)> onClose);
@@ -211,8 +228,12 @@ public:
     // Writes a figure of the generator into the target track as one undo step,
     // with the generator's own note list and insertion options. Does nothing
     // without a target track, in song view without a song entry of the selected
-    // pattern, or without row notes.
+    // pattern, or without row notes; refuses (telling the user) a figure that
+    // would take the document past its budget.
     void putGeneratedSequence (DefaultTimingGenerator& generator);
+
+    // The most a figure of the generator written from startStep can add to the track.
+    static DocumentSize growthOfGeneratedFigure (const DefaultTimingGenerator& generator, const Track& track, int startStep);
 
     // The play position shown to the user, in beats from the pattern's start: in
     // song view counted from the start of the pattern's entry in the song, which

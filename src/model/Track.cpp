@@ -348,10 +348,12 @@ void Track::setNote (int step, int note, const CoreNoteEvent& event, bool touch)
         document.touch();
 }
 
-void Track::setNoteWOApplyModulation (int step, int note, const CoreNoteEvent& event)
+void Track::setNoteWOApplyModulation (int step, int note, const CoreNoteEvent& event, bool touch)
 {
     writeCell (step, note, event);
-    document.touch();
+
+    if (touch)
+        document.touch();
 }
 
 void Track::delNote (int step, int note, bool touch)

@@ -122,7 +122,8 @@ public:
 
     // ---- note editing -----------------------------------------------------
     void setNote (int step, int note, const CoreNoteEvent& event, bool touch);
-    void setNoteWOApplyModulation (int step, int note, const CoreNoteEvent& event);
+    // Writes the cell without rendering: for whoever writes many notes and renders once.
+    void setNoteWOApplyModulation (int step, int note, const CoreNoteEvent& event, bool touch = true);
     void delNote (int step, int note, bool touch);
     void nextDivison (int step, int note);
     void setPerNoteDeltaVel (int step, int note, int subIndex, float delta);
@@ -171,6 +172,20 @@ public:
     void monitorOut (const std::vector<int>& notes);
     void resetMonitorOut();
     void exportMIDI (juce::MidiMessageSequence& sequence, double offset);
+
+    // One rendered note as a MIDI file takes it: times in ticks at 960 a beat,
+    // unrounded, offset beats later; the velocity as the output sends it.
+    struct ExportedNote
+    {
+        double onTick = 0.0;
+        double offTick = 0.0;
+        int channel = 1;            // 1..16
+        int note = 0;               // 0..127
+        int velocity = 0;           // 0..127
+    };
+
+    // Appends every rendered note, under the track's render lock.
+    void exportNotes (std::vector<ExportedNote>& notes, double offset);
 
     // Message thread: writes the notes that recording finished on the real-time
     // side into the grid (setNote without touching the document) and returns how

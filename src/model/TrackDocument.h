@@ -5,6 +5,7 @@
 class Action;
 class Pattern;
 class Track;
+struct DocumentSize;
 
 // What a track needs of the document that holds it. The document implements it; a track
 // reaches nothing else of the document, so tracks can be built and tested on their own.
@@ -42,4 +43,13 @@ public:
     // The first track with this uuid in the first pattern with this uuid, or null. Undo
     // steps find their track again through it.
     virtual Track* findTrack (const juce::String& patternUuid, const juce::String& trackUuid) = 0;
+
+    // Asked by an edit before it makes the document larger by `growth` (model/DocumentBudget.h):
+    // false when the document would then be too large to open again, after telling the user
+    // so with `what` (the edit refused) in front. The edit then changes nothing.
+    virtual bool mayGrow (const DocumentSize& growth, const juce::String& what)
+    {
+        juce::ignoreUnused (growth, what);
+        return true;
+    }
 };

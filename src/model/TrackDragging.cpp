@@ -1,5 +1,7 @@
 #include "model/Track.h"
 
+#include "model/DocumentBudget.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -160,6 +162,20 @@ bool Track::writeDraggedNotes (bool copy)
                         juce::jlimit (0, numNoteNumbers - 1, (int) entry.noteNo + dragNoteOffset));
     };
 
+    // Copies add notes: not one is written when the document would grow too
+    // large to open again.
+    if (copy)
+    {
+        DocumentSize growth;
+
+        for (const auto& item : draggingNotes)
+            if (item.first != cellKey (item.second.step, item.second.noteNo))
+                growth += documentbudget::sizeOfNote (item.second.event);
+
+        if (! document.mayGrow (growth, "The notes can not be copied."))
+            return false;
+    }
+
     bool moved = false;
 
     // Every origin goes first, so notes may land on cells that other moved notes leave.
@@ -250,6 +266,18 @@ bool Track::repeatSelected()
     }
 
     if (anchor < 0)
+        return false;
+
+    // Asked before the selection moves to the copies, so that a refusal leaves
+    // everything as it was.
+    DocumentSize growth;
+
+    for (size_t s = 0; s < stepNoteSets.size(); ++s)
+        for (auto n : stepNoteSets[s])
+            if (const auto* cell = grid.find (s, n); cell != nullptr && cell->core.selected)
+                growth += documentbudget::sizeOfNote (cell->core);
+
+    if (! document.mayGrow (growth, "The notes can not be copied."))
         return false;
 
     const int span = endStep - firstStep + 1;

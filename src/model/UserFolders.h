@@ -15,3 +15,15 @@ juce::String getDefaultDirectory (const juce::String& name);
 
 // Full path of "ApplicationSetting.xml" inside getDefaultDirectory (appName).
 juce::String getAppSettingFilePath (const juce::String& appName);
+
+// Where a path really lands once every symbolic link in it is followed, the
+// last part included; a path that does not exist (yet) lands where its folder
+// lands. An empty File when the links go round in a circle.
+juce::File resolvedLocation (const juce::File& file);
+
+// Whether the path, resolved, is the folder (resolved too) or lies inside it.
+bool landsInside (const juce::File& file, const juce::File& folder);
+
+// Whether the path lands in the plug-in's backup folder. The backups are kept
+// read-only: only the plug-in's backup writer puts files there.
+bool isInBackupFolder (const juce::File& file);

@@ -327,6 +327,53 @@ void XmlTextWriter::writeEscaped (const juce::String& content, bool escapeLineEn
     }
 }
 
+juce::int64 XmlTextWriter::escapedLength (const juce::String& content, bool escapeLineEnds)
+{
+    const auto* p = reinterpret_cast<const juce::uint8*> (content.toRawUTF8());
+    juce::int64 length = 0;
+
+    for (;;)
+    {
+        while (isSafe (*p))
+        {
+            ++p;
+            ++length;
+        }
+
+        if (*p == 0)
+            return length;
+
+        juce::CharPointer_UTF8 decoder (reinterpret_cast<const char*> (p));
+        const auto character = (juce::uint32) decoder.getAndAdvance();
+        p = reinterpret_cast<const juce::uint8*> (decoder.getAddress());
+
+        switch (character)
+        {
+            case '&':   length += 5; break;
+            case '"':   length += 6; break;
+            case '>':
+            case '<':   length += 4; break;
+
+            case '\n':
+            case '\r':
+                if (! escapeLineEnds)
+                {
+                    length += 1;
+                    break;
+                }
+                [[fallthrough]];
+
+            default:
+            {
+                char digits[16];
+                const auto result = std::to_chars (digits, digits + sizeof (digits), (int) character);
+                length += 3 + (result.ptr - digits);
+                break;
+            }
+        }
+    }
+}
+
 void XmlTextWriter::writeNewLine()
 {
     put ("\r\n", 2);

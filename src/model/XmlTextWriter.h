@@ -75,12 +75,18 @@ public:
     // The line end after the root. Call once the root is closed.
     void finish();
 
+    // The bytes the content takes once escaped as attribute() (escapeLineEnds) or
+    // text() writes it, without writing it.
+    static juce::int64 escapedLength (const juce::String& content, bool escapeLineEnds);
+
+    // The layout the writer gives every element, for those who reckon with it.
+    static constexpr int attributeWrapLength = 60;
+    static constexpr int indentationPerLevel = 2;
+
     XmlTextWriter (const XmlTextWriter&) = delete;
     XmlTextWriter& operator= (const XmlTextWriter&) = delete;
 
 private:
-    static constexpr int attributeWrapLength = 60;
-
     struct OpenElement
     {
         const char* tag = nullptr;  // a literal's bytes, or ownedTag's when owned

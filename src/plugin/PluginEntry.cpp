@@ -5,6 +5,18 @@
 #include "engine/PluginProcessor.h"
 #include "mainwindow/MainWindowDocumentUi.h"
 #include "mainwindow/PluginEditor.h"
+#include "mainwindow/UpdateFetch.h"
+
+namespace
+{
+    // When the host unloads the plug-in's library, no update fetch thread may
+    // still be running its code. Closing an editor has cancelled its fetch; the
+    // thread gets a moment to return before the library goes.
+    struct UpdateFetchesEndBeforeUnload
+    {
+        ~UpdateFetchesEndBeforeUnload() { BackgroundFetch::cancelAllAndWait (1000); }
+    } updateFetchesEndBeforeUnload;
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -4,6 +4,7 @@
 
 #include "mainwindow/MainWindowDocumentUi.h"
 #include "mainwindow/TempelloMainComponent.h"
+#include "mainwindow/UpdateFetch.h"
 #include "model/AlertSeam.h"
 #include "model/TempelloDocument.h"
 #include "standalone/DeviceManager.h"
@@ -146,6 +147,10 @@ void Application::shutdown()
     // Each editor detaches itself from the document and the device lists.
     mainWindow = nullptr;
 
+    // The editor cancelled its update fetch, if one was under way; its thread
+    // gets a moment to let go of the framework before the framework goes down.
+    BackgroundFetch::cancelAllAndWait (1000);
+
     // No input delivers to the clock thread, and through it to the document, any
     // more; the enabled inputs stay listed for the settings file.
     if (deviceManager != nullptr)
@@ -200,7 +205,7 @@ void Application::answerQuitPrompt (int result)
     if (result != 1)    // "Cancel", Escape, or the prompt closed
         return;
 
-    if (document->filePath.isNotEmpty())
+    if (document->mayOverwriteFilePath())
     {
         // A save that fails has told the user so; the program keeps running with
         // the changes.

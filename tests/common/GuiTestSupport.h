@@ -164,6 +164,16 @@ namespace guitest
             window.setTitleBarHeight (0);
             window.setContentNonOwned (&content, true);
             window.setTopLeftPosition (0, 0);
+
+            // Every test window opens at the top left, over each other when tests run
+            // side by side on one display. A pointer resting inside them would send
+            // each window crossing and motion events, with no button held, whenever
+            // another test's window comes or goes, and break a drag synthesised here.
+            // It rests in the far corner of the screen, outside every test window.
+            const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+            if (! screen.isEmpty())
+                juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
+
             window.setVisible (true);
             window.toFront (true);
             pumpMessages (30);

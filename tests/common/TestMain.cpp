@@ -5,6 +5,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "common/FakeUpdateFeed.h"
 #include "common/TestSupport.h"
 #include "engine/PluginProcessor.h"
 #include "mainwindow/MainWindowDocumentUi.h"
@@ -47,8 +48,37 @@ namespace
    #endif
 }
 
+namespace
+{
+    // Under scripts/ctest-displays.sh each test is given a virtual display of its
+    // own as a ctest resource ("id:<display number>,slots:1"); everything the test
+    // shows, and every program it starts, uses that display.
+    void useTheDisplayCtestGave()
+    {
+        const auto* groups = std::getenv ("CTEST_RESOURCE_GROUP_COUNT");
+        const auto* given = std::getenv ("CTEST_RESOURCE_GROUP_0_DISPLAYS");
+
+        if (groups == nullptr || given == nullptr)
+            return;
+
+        const std::string text (given);
+        const auto start = text.find ("id:");
+
+        if (start == std::string::npos)
+            return;
+
+        const auto end = text.find (',', start);
+        const auto number = text.substr (start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+
+        if (! number.empty() && number.find_first_not_of ("0123456789") == std::string::npos)
+            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+    }
+}
+
 int main (int argc, char** argv)
 {
+    useTheDisplayCtestGave();
+
     const auto home = makeTemporaryHome();
     ::setenv ("HOME", home.c_str(), 1);
     ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
@@ -66,6 +96,8 @@ int main (int argc, char** argv)
         testsupport::installAssertionFailureHandler();
         // As the deliverables' entry points do before they build a document.
         MainWindowDocumentUi::install();
+        // No test reaches a network or starts a browser.
+        testsupport::installOfflineUpdateFeedAndBrowser();
         TempelloPluginAudioProcessor::installEditorFactory (&TempelloPluginAudioProcessorEditor::create);
         result = RUN_ALL_TESTS();
         testsupport::removeAssertionFailureHandler();

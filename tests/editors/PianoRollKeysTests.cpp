@@ -1,5 +1,8 @@
 #include "PianoRollEditingTestSupport.h"
 
+#include "model/DocumentBudget.h"
+#include "model/DocumentFileTestSupport.h"
+
 using namespace editortest;
 
 namespace
@@ -280,4 +283,27 @@ TEST_F (PianoRollKeys, SelectAllSelectsEveryNoteWithoutAnUndoStep)
     EXPECT_FALSE (doc->modified);
     EXPECT_TRUE (lanes.received (Track::NotesChanged));
     track().removeListener (&lanes);
+}
+
+// A paste past the document budget is refused with a message and changes nothing.
+TEST_F (PianoRollKeys, PastePastTheBoundIsRefusedAndChangesNothing)
+{
+    docfiletest::ScriptedUser user;
+    const ScopedAlertPresenter presenter (user);
+    makeRoll();
+    put (3, 60, true);
+    put (5, 64, true);
+    EXPECT_TRUE (roll->keyPressed (guitest::commandKey ('C')));
+    doc->modified = false;
+    doc->displayPpq = 2.0;
+    const auto before = notes();
+
+    const documentbudget::ScopedLimits limits (documentbudget::memoryNeeded (documentbudget::sizeOf (*doc)) + 16);
+    EXPECT_TRUE (roll->keyPressed (guitest::commandKey ('V')));
+
+    EXPECT_EQ (notes(), before);
+    EXPECT_EQ (undoSteps(), 0u);
+    EXPECT_FALSE (doc->modified);
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_TRUE (user.requests.front().message.startsWith ("The notes can not be pasted.")) << user.requests.front().message;
 }

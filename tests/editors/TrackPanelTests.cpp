@@ -5,6 +5,8 @@
 #include "editors/TrackPanel.h"
 #include "mainwindow/SkeltonResizerComponent.h"
 #include "model/Action.h"
+#include "model/DocumentBudget.h"
+#include "model/DocumentFileTestSupport.h"
 #include "moduleditors/ModulatorComponent.h"
 
 #include <set>
@@ -303,4 +305,27 @@ TEST_F (Panels, CommandClickOnABypassToggleSetsAllThreeCategoriesAsOneStep)
 
     doc->actionManager.undo();
     EXPECT_TRUE (current().bypassVelMod);
+}
+
+// A finer division past the document budget is refused with a message: the
+// track keeps its steps and notes, the chooser shows its division, no step.
+TEST_F (Panels, DivisionPastTheBoundIsRefusedAndTheChooserKeepsTheDivision)
+{
+    docfiletest::ScriptedUser user;
+    const ScopedAlertPresenter presenter (user);
+    track().setNote (8, 60, noteEvent (0.8f), false);
+    auto& p = makePanel();
+    doc->modified = false;
+
+    const documentbudget::ScopedLimits limits (documentbudget::memoryNeeded (documentbudget::sizeOf (*doc)) + 16);
+    p.divisionChooser->setSelectedId (10, juce::sendNotificationSync);
+
+    EXPECT_EQ (track().subdiv, 4);
+    EXPECT_EQ (track().getNumSteps(), 32);
+    EXPECT_TRUE (track().grid[8][60].exists);
+    EXPECT_EQ (p.divisionChooser->getText(), "4 steps/beat");
+    EXPECT_EQ (numActions(), 0u);
+    EXPECT_FALSE (doc->modified);
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_TRUE (user.requests.front().message.startsWith ("The track can not be divided into 10 steps a beat.")) << user.requests.front().message;
 }

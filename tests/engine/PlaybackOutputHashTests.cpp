@@ -6,6 +6,8 @@
 
 #include "engine/EngineTestSupport.h"
 
+#include "common/MidiOutputHash.h"
+
 #include "engine/Modulator.h"
 
 #include <cstdint>
@@ -160,33 +162,7 @@ namespace
         return patterns;
     }
 
-    // FNV-1a over every message: its block, offset, output and bytes.
-    struct Hasher
-    {
-        void add (std::uint64_t value)
-        {
-            for (int i = 0; i < 8; ++i)
-            {
-                hash ^= (value >> (8 * i)) & 0xff;
-                hash *= 0x100000001b3ull;
-            }
-        }
-
-        void add (const DrivenMessage& m)
-        {
-            add ((std::uint64_t) m.block);
-            add ((std::uint64_t) m.offset);
-            add (m.device == fakeOutput (0) ? 0u : m.device == fakeOutput (1) ? 1u : 2u);
-
-            for (int i = 0; i < m.message.getRawDataSize(); ++i)
-                add ((std::uint64_t) m.message.getRawData()[i]);
-
-            ++count;
-        }
-
-        std::uint64_t hash = 0xcbf29ce484222325ull;
-        int count = 0;
-    };
+    using Hasher = testsupport::MidiOutputHash;
 
     // Plays the document for a stretch with everything that changes how blocks
     // follow each other: tempo changes, pattern switches, small drifts either

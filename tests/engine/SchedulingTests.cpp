@@ -283,41 +283,93 @@ TEST_F (RenderToMidiBuffer, EmitsAnEventThatDriftedBeforeTheBlockAtOffsetZero)
     EXPECT_EQ (emitted[0].offset, 0);
 }
 
-TEST_F (RenderToMidiBuffer, DiscardsEverythingSilentlyWhenOffFlushingOrStoppedOrTheTrackIsGone)
+TEST_F (RenderToMidiBuffer, DiscardsEverythingSilentlyWhenOffOrFlushing)
 {
-    const struct { bool on, playing, flush, detached; } cases[] = {
-        { false, true, false, false }, { true, true, true, false }, { true, false, false, false }, { true, true, false, true }
-    };
+    // The purge of the same block has already sent every pending note-off.
+    const struct { bool on, flush; } cases[] = { { false, false }, { true, true } };
 
     for (const auto& c : cases)
     {
         emitted.clear();
         ReservedEventList list (8);
-        list.push_back (makeEvent (false, 10, 60, 1, nullptr, c.detached ? nullptr : &track));
-        list.push_back (makeEvent (true, 9000, 60, 1, nullptr, c.detached ? nullptr : &track));
+        list.push_back (makeEvent (false, 10, 60, 1, nullptr, &track));
+        list.push_back (makeEvent (true, 9000, 60, 1, nullptr, &track));
 
-        render (list, 4800, c.on, c.playing, c.flush);
+        render (list, 4800, c.on, true, c.flush);
         EXPECT_TRUE (emitted.empty());
         EXPECT_TRUE (list.empty());
     }
 }
 
-TEST_F (RenderToMidiBuffer, DropsEventsOfTracksThatAreNotHeard)
+TEST_F (RenderToMidiBuffer, EndsTheNotesOfTracksThatAreNotHeardAndDropsTheirNoteOns)
 {
-    const struct { int mute, solo, soloActive; bool heard; } cases[] = {
-        { 0, 0, 0, true }, { 1, 0, 0, false }, { 1, 1, 1, true }, { 0, 0, 1, false }, { 0, 1, 1, true }
+    // A track can fall silent between the block's purge and its rendering (mute
+    // and solo are switched from the message thread at any time): the note it
+    // sounds must still end.
+    const struct { const char* name; int mute, solo, soloActive; bool detached, playing, heard; } cases[] = {
+        { "Plain",              0, 0, 0, false, true,  true  },
+        { "Muted",              1, 0, 0, false, true,  false },
+        { "MutedButSoloed",     1, 1, 1, false, true,  true  },
+        { "AnotherTrackSoloed", 0, 0, 1, false, true,  false },
+        { "Soloed",             0, 1, 1, false, true,  true  },
+        { "TrackGone",          0, 0, 0, true,  true,  false },
+        { "Stopped",            0, 0, 0, false, false, false },
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.name);
         emitted.clear();
         track.mute = c.mute;
         track.solo = c.solo;
         track.soloActive = c.soloActive;
+        auto* owner = c.detached ? nullptr : &track;
 
         ReservedEventList list (8);
-        list.push_back (makeEvent (false, 10, 60, 1, nullptr, &track));
-        render (list);
-        EXPECT_EQ (emitted.size(), c.heard ? 1u : 0u) << c.mute << c.solo << c.soloActive;
+        list.push_back (makeEvent (false, 10, 60, 1, nullptr, owner));
+        list.push_back (makeEvent (true, 20, 61, 1, nullptr, owner));
+        list.push_back (makeEvent (false, 9000, 61, 1, nullptr, owner));
+        render (list, 4800, true, c.playing);
+
+        if (c.heard)
+        {
+            ASSERT_EQ (emitted.size(), 2u);
+            EXPECT_EQ (emitted[0].offset, 10);
+            EXPECT_EQ (emitted[1].offset, 20);
+            EXPECT_EQ (list.size(), 1u);
+        }
+        else
+        {
+            // Both note-offs at once, the one not yet due too; the note-on never.
+            ASSERT_EQ (emitted.size(), 2u);
+            EXPECT_FALSE (emitted[0].on);
+            EXPECT_FALSE (emitted[1].on);
+            EXPECT_EQ (emitted[0].offset, 0);
+            EXPECT_EQ (emitted[1].offset, 0);
+            EXPECT_TRUE (list.empty());
+        }
     }
+}
+
+TEST_F (RenderToMidiBuffer, ANoteEndedByATrackFallingSilentMidBlockEndsAfterItStarted)
+{
+    // The track is muted right after its note-on went out in this very block: the
+    // note-off, due later, comes out where the walk is, never ahead of that note-on.
+    ReservedEventList list (8);
+    list.push_back (makeEvent (true, 100, 60, 1, nullptr, &track));
+    list.push_back (makeEvent (false, 300, 60, 1, nullptr, &track));
+
+    renderToMidiBuffer (list, rate, 4800, false, true, true, bpm120, false, {},
+                        [this] (const ReservedEvent& e, int offset)
+                        {
+                            emitted.push_back ({ e.isNoteOn, offset });
+                            track.mute = 1;
+                        });
+
+    ASSERT_EQ (emitted.size(), 2u);
+    EXPECT_TRUE (emitted[0].on);
+    EXPECT_EQ (emitted[0].offset, 100);
+    EXPECT_FALSE (emitted[1].on);
+    EXPECT_EQ (emitted[1].offset, 100);
+    EXPECT_TRUE (list.empty());
 }

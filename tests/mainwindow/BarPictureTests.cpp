@@ -17,8 +17,7 @@ namespace
     {
         for (auto* child : bar.getChildren())
         {
-            if (! child->isVisible() || child->getWidth() < 8 || child->getHeight() < 8
-                || dynamic_cast<MidiDnDComponent*> (child) != nullptr)
+            if (! child->isVisible() || child->getWidth() < 8 || child->getHeight() < 8)
                 continue;
 
             EXPECT_GT (drawnPixels (image, child->getBounds()), 4)

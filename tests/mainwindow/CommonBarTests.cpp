@@ -1,6 +1,7 @@
 // The common bar: its layout for the elements asked for, the update button, and
 // what its buttons tell the model and the listener.
 
+#include "common/FakeUpdateFeed.h"
 #include "common/GuiTestSupport.h"
 
 #include "mainwindow/CommonBar.h"
@@ -257,26 +258,63 @@ TEST (CommonBar, AnEmptyUpdateTextKeepsTheButtonHiddenButReplacesItsTarget)
     EXPECT_EQ (b.bar.nameLabel.getBounds(), Rect (199, 0, 659, 24));
 }
 
-TEST (CommonBar, OnlyPlainWebAddressesFromTheUpdateFeedAreOpened)
+TEST (CommonBar, TheUpdateButtonOpensOnlyPlainWebAddressesAndNeverThroughAShell)
 {
-    // The address comes from a downloaded feed and the framework passes it to a
-    // shell command line: anything but a plain web address is refused.
+    // The address comes from a downloaded feed. The desktop's opener gets it as
+    // an argument of its own; anything but a plain absolute web address is not
+    // handed over at all.
     const struct { const char* url; bool opened; } cases[] = {
         { "https://example.com/download/pulsewright-1.7.0", true },
         { "http://example.com/a?b=c&d=e#top", true },
         { "", false },
         { "file:///usr/bin/xterm", false },
-        { "javascript:alert(1)", false },
+        { "/usr/bin/xterm", false },
         { "https://example.com/$(touch /tmp/owned)", false },
         { "https://example.com/`id`", false },
-        { "https://example.com/a b", false },
         { "https://example.com/\"; rm -rf ~; \"", false },
         { "https:///no-host", false },
-        { "ftp://example.com/file", false },
     };
 
+    testsupport::RecordingBrowserLauncher launcher;
+    testsupport::ScopedBrowserLauncher launching (launcher);
+
     for (const auto& c : cases)
-        EXPECT_EQ (CommonBar::mayOpenInBrowser (c.url), c.opened) << c.url;
+    {
+        SCOPED_TRACE (c.url);
+        Bar b;
+        b.bar.enableUpdateNotifier ("Update available", c.url);
+        EXPECT_EQ (CommonBar::mayOpenInBrowser (c.url), c.opened);
+
+        click (b.bar.updateButton);
+
+        const auto started = launcher.takeStarted();
+        if (c.opened)
+            EXPECT_EQ (started, (std::vector<juce::StringArray> { { "xdg-open", c.url } }));
+        else
+            EXPECT_TRUE (started.empty());
+    }
+}
+
+TEST (CommonBar, TheProcessStartTakesEachArgumentAsItStands)
+{
+    // Started for real, with a harmless program: text a shell would run is
+    // only a file name here.
+    const auto folder = testsupport::getTestHome().getChildFile ("launch-check");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto literal = folder.getChildFile ("page$(touch ran)`touch ran2`;touch ran3");
+    ASSERT_TRUE (BrowserLauncher::startDetachedProcess ({ "touch", literal.getFullPathName() }));
+    EXPECT_TRUE (guitest::runUntil ([&literal] { return literal.existsAsFile(); }, 5000));
+
+    guitest::pumpMessages (100);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("ran").existsAsFile());
+    EXPECT_FALSE (BrowserLauncher::startDetachedProcess ({ "pulsewright-no-such-program-here" }));
+    EXPECT_FALSE (BrowserLauncher::startDetachedProcess ({}));
+
+    EXPECT_EQ (BrowserLauncher::argumentsFor ("https://example.com/x"), juce::StringArray ("xdg-open", "https://example.com/x"));
+    folder.deleteRecursively();
 }
 
 TEST (CommonBar, PaintsTheLogoFittedToTheBarRightOfThePowerButton)

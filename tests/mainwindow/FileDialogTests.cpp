@@ -7,7 +7,9 @@
 
 #include "mainwindow/FileSaver.h"
 #include "mainwindow/SettingView.h"
+#include "model/Pattern.h"
 #include "model/TempelloDocument.h"
+#include "model/Waiter.h"
 
 namespace
 {
@@ -93,10 +95,13 @@ TEST (FileDialog, OpensModalOnTheDocumentContentAndReportsItsResultWhenClosed)
 TEST (FileDialog, SelectsTheFolderAndRowOfTheCurrentFile)
 {
     GUI_TEST_REQUIRES_DISPLAY();
+    // The tree is read when the dialog is built, with the document.
+    const auto folder = juce::File (getDefaultDirectory ("Pulsewright")).getChildFile (USER_SEQUENCE_DIR_NAME)
+                                                                        .getChildFile ("Live Set").getChildFile ("Takes");
+    folder.createDirectory();
     TempelloDocument doc (true);
     DialogCleanup cleanup;  // the dialogs close before their document goes
-    auto folder = chooserOf (doc).userFolder.getChildFile ("Live Set");
-    folder.createDirectory();
+    ASSERT_EQ (folder.getParentDirectory().getParentDirectory(), chooserOf (doc).userDirectory);
     const auto path = folder.getChildFile ("Groove" + APP_EXTENSION).getFullPathName();
     ASSERT_TRUE (doc.saveToFile (path, false));
     ASSERT_TRUE (doc.saveToFile (folder.getChildFile ("Another.sng").getFullPathName(), true));
@@ -105,14 +110,16 @@ TEST (FileDialog, SelectsTheFolderAndRowOfTheCurrentFile)
     doc.showSaveLoadWindow (nullptr, CategorizedFileChooserSaver::SaveAndLoad, {});
 
     auto& chooser = chooserOf (doc);
-    EXPECT_EQ (chooser.getDirectoryView().getSelectedFolder(), folder);
-    EXPECT_EQ (chooser.getCurrentFolder(), folder);
-    ASSERT_EQ (chooser.getListedFiles().size(), 2);
+    ASSERT_NE (chooser.getDirectoryView().getSelectedItem(), nullptr);
+    EXPECT_EQ (chooser.getDirectoryView().getSelectedItem()->directory, folder);
+    EXPECT_EQ (chooser.getCurrentDirectory(), folder);
+    ASSERT_EQ (chooser.getEntries().size(), 2u);
     ASSERT_GE (chooser.getSelectedRow(), 0);
-    EXPECT_EQ (chooser.getListedFiles()[chooser.getSelectedRow()].getFileNameWithoutExtension(), "Groove");
+    EXPECT_EQ (chooser.getEntries()[(size_t) chooser.getSelectedRow()].name, "Groove");
     EXPECT_EQ (chooser.getNameText(), "Groove");
+    EXPECT_TRUE (chooser.getDirectoryView().getSelectedItem()->getParentItem()->isOpen()) << "its folders are opened";
 
-    folder.deleteRecursively();
+    folder.getParentDirectory().deleteRecursively();
 }
 
 // Listing a folder parses every ".sng" in it: a file built to overflow the
@@ -121,7 +128,7 @@ TEST (FileDialog, ListingAFolderWithHostileFilesShowsOnlyTheDocuments)
 {
     TempelloDocument doc (true);
     auto& chooser = chooserOf (doc);
-    auto folder = chooser.userFolder.getChildFile ("From Elsewhere");
+    auto folder = chooser.userDirectory.getChildFile ("From Elsewhere");
     folder.deleteRecursively();
     folder.createDirectory();
 
@@ -131,11 +138,11 @@ TEST (FileDialog, ListingAFolderWithHostileFilesShowsOnlyTheDocuments)
                                                       + juce::String::repeatedString ("</a>", 100000)
                                                       + "</Pulsewright>");
 
-    chooser.selectFolder (folder);
+    chooser.changeDirectory (folder);
 
-    const auto& listed = chooser.getListedFiles();
-    ASSERT_EQ (listed.size(), 1);
-    EXPECT_EQ (listed[0].getFileName(), "Good.sng");
+    const auto& listed = chooser.getEntries();
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].name, "Good");
 
     folder.deleteRecursively();
 }
@@ -168,7 +175,7 @@ TEST (FileDialog, SaveButtonWritesTheChosenFileAndClosesTheDialog)
     chooserOf (doc).getSaveButton().onClick();
     pumpMessages();
 
-    const auto expected = chooserOf (doc).userFolder.getChildFile ("Saved From Dialog.sng");
+    const auto expected = chooserOf (doc).userDirectory.getChildFile ("Saved From Dialog.sng");
     EXPECT_TRUE (expected.existsAsFile());
     EXPECT_EQ (doc.filePath, expected.getFullPathName());
     EXPECT_FALSE (doc.modified);
@@ -239,4 +246,22 @@ TEST (DocumentDialogs, ADocumentThatGoesClosesItsOpenFileAndSettingWindowsFirst)
     pumpMessages();
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (fileClosedWith, 0) << "the caller still hears that the dialog ended";
+}
+
+TEST (FileDialog, LoadingANameWithoutADocumentDoesNothingAndLeavesTheDialogOpen)
+{
+    GUI_TEST_REQUIRES_DISPLAY();
+    TempelloDocument doc (true);
+    DialogCleanup cleanup;  // the dialogs close before their document goes
+    const auto before = doc.patterns.front()->uuid;
+
+    doc.showSaveLoadWindow (nullptr, CategorizedFileChooserSaver::SaveAndLoad, {});
+    chooserOf (doc).setNameText ("No Such Sequence");
+    chooserOf (doc).getLoadButton().onClick();
+    pumpMessages();
+
+    EXPECT_NE (currentDialog(), nullptr);
+    EXPECT_FALSE (doc.waiter->isArmed());
+    EXPECT_EQ (doc.flushHandshake.load(), 0);
+    EXPECT_EQ (doc.patterns.front()->uuid, before);
 }

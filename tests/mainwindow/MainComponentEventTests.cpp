@@ -7,6 +7,9 @@
 #include "mainwindow/UpperBar.h"
 #include "editors/SongView.h"
 #include "editors/TrackPanel.h"
+#include "model/DocumentBudget.h"
+#include "model/DocumentFileTestSupport.h"
+#include "model/NoteClipboard.h"
 #include "model/UserFolders.h"
 
 #include <thread>
@@ -302,6 +305,37 @@ TEST (MainComponentPaste, ATrackWithoutStepsIsSkipped)
     EXPECT_TRUE (root->keyPressed (guitest::commandKey ('V')));
     EXPECT_EQ (stepsHolding (*track (doc, 1), 64), std::vector<int> { 0 });
     EXPECT_EQ (doc.actionManager.getNumActions(), 1u);
+}
+
+// Into every selected track, or into none: a paste past the document budget is
+// refused whole, with a message.
+TEST (MainComponentPaste, PastePastTheBoundIsRefusedForEveryTrack)
+{
+    docfiletest::ScriptedUser user;
+    const ScopedAlertPresenter presenter (user);
+    TempelloDocument doc (true);
+    doc.selectedPattern->addTrack ("Second");
+    track (doc, 0)->selected = true;
+    track (doc, 1)->selected = true;
+    fillClipboard (doc, { { 1, 50 }, { 3, 52 } });
+    auto root = makeRoot (doc);
+    doc.actionManager.clear();
+    doc.modified = false;
+    const auto before0 = notesOf (*track (doc, 0));
+    const auto before1 = notesOf (*track (doc, 1));
+
+    // Room for one track's paste, not for both.
+    const auto now = documentbudget::memoryNeeded (documentbudget::sizeOf (doc));
+    const auto onePaste = documentbudget::memoryNeeded (NoteClipboard::growthOfPaste (doc.noteCopyBuffer));
+    const documentbudget::ScopedLimits limits (now + onePaste + onePaste / 2);
+
+    EXPECT_TRUE (root->keyPressed (guitest::commandKey ('V')));
+    EXPECT_EQ (notesOf (*track (doc, 0)), before0);
+    EXPECT_EQ (notesOf (*track (doc, 1)), before1);
+    EXPECT_EQ (doc.actionManager.getNumActions(), 0u);
+    EXPECT_FALSE (doc.modified);
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_TRUE (user.requests.front().message.startsWith ("The notes can not be pasted.")) << user.requests.front().message;
 }
 
 //==============================================================================

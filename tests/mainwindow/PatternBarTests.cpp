@@ -5,7 +5,10 @@
 #include "MainWindowTestSupport.h"
 
 #include "mainwindow/PatternUpperBar.h"
+#include "model/DocumentBudget.h"
 #include "model/DocumentFileTestSupport.h"
+
+#include <thread>
 
 using namespace mainwindowtest;
 
@@ -378,6 +381,56 @@ TEST (PatternBarLength, ChoosingALengthResizesEveryTrackAsOneStep)
     EXPECT_EQ (f.doc.selectedPattern->numBeats, 16);
 }
 
+TEST (PatternBarLength, TheSongIsRetimedWhileTheRealtimeSideIsKeptOut)
+{
+    // A song of the selected pattern and another one behind it. The song's
+    // listeners are told from inside the retiming; a thread standing in for the
+    // real-time side must then find trackLock taken, or a block could read the
+    // song half retimed.
+    struct LockProbe : public SongInfoUpdateListener
+    {
+        void songInfoUpdated() override
+        {
+            bool taken = false;
+            std::thread realtime ([&taken]
+            {
+                taken = trackLock.try_lock();
+                if (taken)
+                    trackLock.unlock();
+            });
+            realtime.join();
+
+            ++calls;
+            realtimeGotIn = realtimeGotIn || taken;
+        }
+
+        int calls = 0;
+        bool realtimeGotIn = false;
+    };
+
+    PatternBarFixture f;
+    auto selected = f.doc.selectedPattern;
+    auto other = std::make_shared<Pattern> (f.doc, juce::String ("Other"));
+
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+        f.doc.patterns.push_back (other);
+        f.doc.song->entries.push_back ({ selected, "first", false, 0.0 });
+        f.doc.song->entries.push_back ({ other, "second", false, 0.0 });
+        f.doc.song->reconstruct();
+    }
+
+    LockProbe probe;
+    f.doc.song->addListener (&probe);
+    f.bar.setPatternLength (32);
+    f.doc.song->removeListener (&probe);
+
+    EXPECT_EQ (probe.calls, 1);
+    EXPECT_FALSE (probe.realtimeGotIn);
+    EXPECT_EQ (f.doc.song->entries.back().start, 32.0);
+    EXPECT_EQ (f.doc.song->totalLength, 40.0);
+}
+
 TEST (PatternBarLength, TheBoxShowsTheSelectedPatternsLength)
 {
     PatternBarFixture f;
@@ -440,4 +493,49 @@ TEST (PatternBarSwitches, EditToolsAutoScrollAndChordWindow)
     EXPECT_TRUE (root->chordWindow->isAlwaysOnTop());
     EXPECT_EQ (root->chordWindow->getBounds().getCentre(), juce::Point<int> (440, 300));
     EXPECT_FALSE (doc.modified);
+}
+
+//==============================================================================
+// Past the document budget every action that would add to the document is
+// refused with a message, leaves no undo step, and the length box shows the
+// length the pattern kept.
+TEST (PatternBarBudget, ActionsThatWouldCrossTheBoundAreRefusedAndChangeNothing)
+{
+    using Action = std::function<void (PatternUpperBar&)>;
+
+    struct Case { const char* what; Action action; const char* refusal; };
+    const Case cases[] = {
+        { "a longer pattern", [] (PatternUpperBar& bar) { bar.setPatternLength (64); }, "The pattern can not be made 64 beats long." },
+        { "a new track", [] (PatternUpperBar& bar) { bar.addTrack(); }, "No track can be added." },
+        { "duplicated tracks", [] (PatternUpperBar& bar) { bar.duplicateSelectedTracks(); }, "The selected tracks can not be duplicated." },
+        { "separated tracks", [] (PatternUpperBar& bar) { bar.separateSelectedNotes(); }, "The selected tracks can not be separated." },
+        { "tracks separated by pitch", [] (PatternUpperBar& bar) { bar.separateByPitch(); }, "The selected tracks can not be separated by pitch." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        docfiletest::ScriptedUser user;
+        const ScopedAlertPresenter presenter (user);
+
+        PatternBarFixture f;
+        f.select ({ "A", "B" });
+        f.named ("A").setNote (0, 40, selectedNote(), false);
+        f.named ("A").setNote (0, 50, note(), false);
+        f.doc.actionManager.clear();
+        f.doc.modified = false;
+
+        const auto before = docfiletest::exportText (f.doc);
+        const auto boxText = f.bar.lengthBox->getText();
+        const documentbudget::ScopedLimits limits (documentbudget::memoryNeeded (documentbudget::sizeOf (f.doc)) + 16);
+
+        c.action (f.bar);
+
+        EXPECT_EQ (docfiletest::exportText (f.doc), before);
+        EXPECT_EQ (f.bar.lengthBox->getText(), boxText);
+        EXPECT_EQ (f.doc.actionManager.getNumActions(), 0u);
+        EXPECT_FALSE (f.doc.modified);
+        ASSERT_EQ (user.requests.size(), 1u);
+        EXPECT_TRUE (user.requests.front().message.startsWith (c.refusal)) << user.requests.front().message;
+    }
 }

@@ -115,6 +115,34 @@ TEST (DocumentFileFormat, SavedRichDocumentLoadsBackToTheSameFileText)
     EXPECT_TRUE (bass->grid[4][48].exists);
 }
 
+TEST (DocumentFileFormat, TheFileTestFindsTheRootPastDeclarationsAndComments)
+{
+    // The dialog's test reads no tree: it must still name the real root.
+    struct Case { const char* what; const char* text; bool accepted; };
+    const Case cases[] = {
+        { "declaration and comment", "<?xml version=\"1.0\"?>\r\n<!-- a comment -->\r\n<Pulsewright xmlver=\"1\"/>", true },
+        { "a root named in a comment", "<!-- <Pulsewright> --><Sequence/>", false },
+        { "a root named in an instruction", "<?xml version=\"1.0\"?><?note <Pulsewright/> ?><Sequence/>", false },
+        { "a comment naming another root", "<!-- <Sequence> --><ns:Tempello/>", true },
+        { "a root followed by a tab", "<Pulsewright\txmlver=\"1\"></Pulsewright>", true },
+        { "an unclosed root", "<Pulsewright xmlver=\"1\">", false },
+        { "a second root", "<Pulsewright/><Pulsewright/>", false },
+    };
+
+    ScratchFolder scratch;
+    TempelloDocument doc (true);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto file = scratch.file ("glance.sng");
+        file.replaceWithText (c.text);
+        EXPECT_EQ (doc.glanceFile (file.getFullPathName()), c.accepted);
+        EXPECT_EQ (documentfile::parseFile (file) != nullptr && documentfile::hasDocumentRootName (*documentfile::parseFile (file)),
+                   c.accepted) << "the same answer as parsing the whole file";
+    }
+}
+
 TEST (DocumentFileFormat, RootNameRuleAcceptsBothNamesAfterAnyPrefixAndNothingElse)
 {
     struct Case { const char* tag; bool accepted; };
@@ -385,32 +413,36 @@ TEST_F (DocumentFileDamage, FailedLoadThroughTheFlowWithdrawsTheFlushRequest)
     EXPECT_EQ (user.requests.size(), 1u);
 }
 
-// Files that ask for far more than any document holds are refused before
-// anything is built from them, with a message that says why.
+// Files that ask for more memory than the budget allows, or hold more text or
+// more nodes than the reader gets through in a few seconds, are refused before
+// anything is built from them, with a message that says what and by how much.
+// Smaller limits than the machine's keep the files small.
 TEST_F (DocumentFileDamage, OverBudgetFilesAreRefusedAsTooLargeLeavingEverything)
 {
+    const documentbudget::ScopedLimits limits (64 << 20, 8 << 20, 1 << 20);
+
     const auto track = [] (const juce::String& size) { return "<Track size=\"" + size + "\"/>"; };
     const auto inPattern = [] (const juce::String& tracks) { return "<Patterns><Pattern numBeats=\"4\">" + tracks + "</Pattern></Patterns>"; };
     const auto version = juce::String ("xmlver=\"1\" bpm=\"99\"");
 
-    struct Case { const char* what; juce::String content; };
+    struct Case { const char* what; juce::String content; const char* says; };
     const Case cases[] = {
-        // 7 KB asking for a million steps.
-        { "many tracks at the longest length", documentText (version, inPattern (repeated (track ("16384"), 64))) },
-        { "lengths spelled with character references", documentText (version, inPattern (repeated (track ("&#49;6384"), 64))) },
-        { "lengths beyond the longest still count as the longest", documentText (version, inPattern (repeated (track ("99999999"), 17))) },
-        { "many tracks", documentText (version, inPattern (repeated (track ("1"), documentfile::budget::maxTracks + 1))) },
-        { "many tracks over many patterns", documentText (version, "<Patterns>" + repeated ("<Pattern>" + repeated (track ("1"), 1000) + "</Pattern>", 17) + "</Patterns>") },
-        { "many patterns", documentText (version, "<Patterns>" + repeated ("<Pattern/>", documentfile::budget::maxPatterns + 1) + "</Patterns>") },
-        { "many modulators", documentText (version, inPattern ("<Track size=\"4\"><Modulators>" + repeated ("<M/>", documentfile::budget::maxModulators + 1) + "</Modulators></Track>")) },
-        { "many song entries", documentText (version, onePattern() + "<Songs><Song>" + repeated ("<E/>", documentfile::budget::maxSongEntries + 1) + "</Song></Songs>") },
-        { "a huge attribute", documentText (version, onePattern ({}, "name=\"" + repeated ("x", (int) documentfile::budget::maxValueBytes + 1) + "\"")) },
-        { "a huge run of text", documentText (version, "<Memo>" + repeated ("x", (int) documentfile::budget::maxValueBytes + 1) + "</Memo>" + onePattern()) },
-        { "a tree larger than the budget", documentText (version, "<Extra>" + repeated ("<n/>", (int) documentfile::budget::maxNodes) + "</Extra>" + onePattern()) },
-        { "a huge memo in pieces", documentText (version, "<Memo>" + repeated (repeated ("x", 1 << 19) + "<!-- -->", 3) + "</Memo>" + onePattern()) },
-        { "a memo one byte over, in character data, references and an inner element",
-          documentText (version, "<MEMO><![CDATA[" + repeated ("x", (int) documentfile::budget::maxValueBytes - 100000) + "]]>"
-                                     + repeated ("&amp;", 50000) + "<b>" + repeated ("&#x79;", 50000) + "!</b></MEMO>" + onePattern()) },
+        // 6 KB asking for 64 MiB of steps.
+        { "tracks at the longest length", documentText (version, inPattern (repeated (track ("16384"), 300))), "of memory to open" },
+        { "lengths spelled with character references", documentText (version, inPattern (repeated (track ("&#49;6384"), 300))), "of memory" },
+        { "lengths beyond the longest still count as the longest", documentText (version, inPattern (repeated (track ("99999999"), 300))), "of memory" },
+        { "lengths the reader can not spell out count as the longest", documentText (version, inPattern (repeated (track ("&#x;"), 300))), "of memory" },
+        { "many tracks", documentText (version, inPattern (repeated (track ("1"), 7000))), "of memory" },
+        { "many tracks over many patterns", documentText (version, "<Patterns>" + repeated ("<Pattern>" + repeated (track ("1"), 1000) + "</Pattern>", 7) + "</Patterns>"), "of memory" },
+        { "many patterns", documentText (version, "<Patterns>" + repeated ("<Pattern/>", 130000) + "</Patterns>"), "of memory" },
+        { "many modulators", documentText (version, inPattern ("<Track size=\"4\"><Modulators>" + repeated ("<M/>", 105000) + "</Modulators></Track>")), "of memory" },
+        { "many notes", documentText (version, inPattern ("<Track size=\"4\"><Notes>" + repeated ("<N/>", 200000) + "</Notes></Track>")), "of memory" },
+        { "notes played as many sub-notes", documentText (version, inPattern ("<Track size=\"4\"><Notes>" + repeated ("<N SubstepDiv=\"7\"/>", 90000) + "</Notes></Track>")), "of memory" },
+        { "many song entries", documentText (version, onePattern() + "<Songs><Song>" + repeated ("<E/>", 270000) + "</Song></Songs>"), "of memory" },
+        { "a tree larger than the budget", documentText (version, "<Extra>" + repeated ("<n a=\"\"/>", 360000) + "</Extra>" + onePattern()), "of memory" },
+        { "a pattern parsed into a tree larger than the budget", documentText (version, inPattern ("<Track size=\"4\"><x>" + repeated ("<n a=\"\"/>", 360000) + "</x></Track>")), "of memory" },
+        { "more text than the reader gets through", documentText (version, "<Memo>" + repeated ("x", 9 << 20) + "</Memo>" + onePattern()), "long; the limit is 8 MB" },
+        { "more nodes than the reader gets through, spread thin", documentText (version, "<Patterns>" + repeated ("<Pattern><Track size=\"1\"><x>" + repeated ("<n/>", 1000) + "</x></Track></Pattern>", 1100) + "</Patterns>"), "elements and values" },
     };
 
     for (auto& c : cases)
@@ -424,13 +456,43 @@ TEST_F (DocumentFileDamage, OverBudgetFilesAreRefusedAsTooLargeLeavingEverything
 
         expectUntouched();
         ASSERT_EQ (user.requests.size(), 1u);
-        EXPECT_TRUE (user.requests.front().message.contains ("too large")) << user.requests.front().message;
+        EXPECT_TRUE (user.requests.front().message.contains (c.says)) << user.requests.front().message;
+
+        // Listed in the open dialog: opening it says why it does not open.
+        EXPECT_TRUE (doc.glanceFile (file.getFullPathName()));
 
         auto problem = documentfile::ReadProblem::none;
+        documentbudget::Verdict verdict;
         juce::MemoryInputStream in (c.content.toRawUTF8(), c.content.getNumBytesAsUTF8(), false);
-        EXPECT_FALSE (doc.importFromXML (in, &problem));
+        EXPECT_FALSE (doc.importFromXML (in, &problem, &verdict));
         EXPECT_EQ (problem, documentfile::ReadProblem::tooLarge);
+        EXPECT_GT (verdict.needed, verdict.limit);
     }
+}
+
+// The message says what is too large and by how much.
+TEST_F (DocumentFileDamage, RefusalSaysHowMuchMemoryTheSequenceNeedsAgainstTheLimit)
+{
+    const documentbudget::ScopedLimits limits ((juce::int64) 1 << 30);
+
+    // 12,600 tracks of the longest length: about 3.2 GB.
+    auto file = scratch.file ("huge.sng");
+    ASSERT_TRUE (file.replaceWithText (documentText ("xmlver=\"1\"", "<Patterns><Pattern>"
+                                                         + repeated ("<Track size=\"16384\"/>", 12600) + "</Pattern></Patterns>")));
+    EXPECT_FALSE (doc.loadFromFile (file.getFullPathName()));
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_TRUE (user.requests.front().message.contains ("The sequence needs about 3.2 GB of memory to open; the limit on this machine is 1 GB."))
+        << user.requests.front().message;
+
+    // A text longer than the limit is not read to its end; its length is known from the file.
+    const documentbudget::ScopedLimits textLimit (0, 1 << 20);
+    ASSERT_TRUE (file.replaceWithText (documentText ("xmlver=\"1\"", "<Memo>" + repeated ("x", 3 << 20) + "</Memo>" + onePattern())));
+    user.requests.clear();
+    EXPECT_FALSE (doc.loadFromFile (file.getFullPathName()));
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_TRUE (user.requests.front().message.contains ("The sequence's file is about 3 MB long; the limit is 1 MB."))
+        << user.requests.front().message;
+    expectUntouched();
 }
 
 TEST_F (DocumentFileDamage, EndlessStreamIsRefusedAsTooLargeOnceTheBudgetIsRead)
@@ -458,33 +520,31 @@ TEST_F (DocumentFileDamage, EndlessStreamIsRefusedAsTooLargeOnceTheBudgetIsRead)
 
     EXPECT_FALSE (doc.importFromXML (in, &problem));
     EXPECT_EQ (problem, documentfile::ReadProblem::tooLarge);
-    EXPECT_EQ ((size_t) in.position, documentfile::budget::maxTextBytes + 1);
+    EXPECT_EQ ((juce::int64) in.position, documentbudget::textLimit() + 1);
     expectUntouched();
 }
 
-// The limits refuse nothing a document of this program holds: nesting as deep as
-// allowed, and counts right at the budget.
-TEST (DocumentFileBudget, DocumentsAtTheLimitsLoad)
+// Far above any real song, and far above the old fixed counts: nesting as deep as
+// allowed, a long memo, more patterns, song entries and steps than those counts
+// let through.
+TEST (DocumentFileBudget, DocumentsWithinTheBudgetLoad)
 {
+    const documentbudget::ScopedLimits limits ((juce::int64) 1 << 30);
     const auto version = juce::String ("xmlver=\"1\"");
     const auto songOf = [] (int entries) { return "<Songs><Song>" + repeated ("<E patternUuid=\"p1\"/>", entries) + "</Song></Songs>"; };
+    const auto longTracks = [] (const juce::String& size, int count) { return repeated ("<Track size=\"" + size + "\"/>", count); };
 
     struct Case { const char* what; juce::String content; };
     const Case cases[] = {
         // Root, Memo and 62 more levels.
-        { "nested as deep as allowed", documentText (version, "<Memo>" + nested ("b", documentfile::budget::maxNestingDepth - 2, "deep") + "</Memo>" + onePattern()) },
-        { "as many patterns as allowed", documentText (version, "<Patterns>" + repeated ("<Pattern numBeats=\"4\"/>", documentfile::budget::maxPatterns) + "</Patterns>") },
-        { "as many song entries as allowed", documentText (version, onePattern() + songOf (documentfile::budget::maxSongEntries)) },
-        { "a memo as long as allowed", documentText (version, "<Memo>" + repeated ("x", (int) documentfile::budget::maxValueBytes) + "</Memo>" + onePattern()) },
-        { "a memo as long as allowed, in character data, references and an inner element",
-          documentText (version, "<MEMO><![CDATA[" + repeated ("x", (int) documentfile::budget::maxValueBytes - 100000) + "]]>"
-                                     + repeated ("&amp;", 50000) + "<b>" + repeated ("&#x79;", 50000) + "</b>\n  </MEMO>" + onePattern()) },
-        // Read before parsing with their references decoded, as the parser reads them.
-        { "as many steps as allowed, lengths spelled with references",
-          documentText (version, "<Patterns><Pattern numBeats=\"4\">"
-                                     + repeated ("<Track size=\"&#49;6384\"/>", 3) + repeated ("<Track size=\"&#x31;&#X36;384\"/>", 3)
-                                     + repeated ("<Track size=\" 16384\"/>", 2)
-                                     + "</Pattern></Patterns>") },
+        { "nested as deep as allowed", documentText (version, "<Memo>" + nested ("b", documentbudget::maxNestingDepth - 2, "deep") + "</Memo>" + onePattern()) },
+        { "more patterns than the old count", documentText (version, "<Patterns>" + repeated ("<Pattern numBeats=\"4\"/>", 5000) + "</Patterns>") },
+        { "more song entries than the old count", documentText (version, onePattern() + songOf (20000)) },
+        { "a memo of two mebibytes", documentText (version, "<Memo>" + repeated ("x", 2 << 20) + "</Memo>" + onePattern()) },
+        // Once 16 GiB of grid, now 84 MB: 7 KB that open.
+        { "64 tracks of the longest length", documentText (version, "<Patterns><Pattern numBeats=\"4096\">" + longTracks ("16384", 64) + "</Pattern></Patterns>") },
+        { "lengths spelled with references", documentText (version, "<Patterns><Pattern numBeats=\"4\">" + longTracks ("&#49;6384", 3)
+                                                                        + longTracks ("&#x31;&#X36;384", 3) + longTracks (" 16384", 2) + "</Pattern></Patterns>") },
     };
 
     for (auto& c : cases)
@@ -699,11 +759,26 @@ TEST_F (DocumentFileFlows, SavingOverAnotherExistingFileAsksAndCancelWritesNothi
     EXPECT_EQ (doc.filePath, otherPath);
 }
 
-TEST_F (DocumentFileFlows, SavingNeverAsksForAnUnnamedDocumentOrTheOwnPath)
+TEST_F (DocumentFileFlows, ANeverSavedDocumentAsksBeforeOverwritingButNeverForItsOwnPath)
 {
-    doc.onSaveRequested (otherPath);   // unnamed: overwrites without asking
-    EXPECT_TRUE (user.requests.empty());
+    // A document without a file of its own would otherwise replace another
+    // document without a word.
+    const auto otherText = juce::File (otherPath).loadFileAsString();
+
+    doc.onSaveRequested (otherPath);
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_EQ (user.requests[0].message,
+               "You are about to overwrite a file that is different from the currently opened one. Continue ?");
+    EXPECT_EQ (user.requests[0].buttons.joinIntoString ("|"), "OK|Cancel");
+
+    user.answer (0);
+    EXPECT_EQ (juce::File (otherPath).loadFileAsString(), otherText);
+    EXPECT_TRUE (doc.filePath.isEmpty());
+
+    doc.onSaveRequested (otherPath);
+    user.answer (1);
     EXPECT_EQ (doc.filePath, otherPath);
+    user.requests.clear();
 
     doc.modified = true;
     doc.onSaveRequested (otherPath);   // its own file
@@ -1048,4 +1123,37 @@ TEST (DocumentFileFuzz, TruncatedAndByteFlippedCopiesLoadWithoutCrashing)
     EXPECT_GT (accepted, 0);
     EXPECT_GT (rejected, 0);
     std::cout << "accepted " << accepted << ", rejected " << rejected << std::endl;
+}
+
+TEST_F (DocumentFileFlows, TheBackupFolderIsNeverWrittenBySavesNorOfferedForAYes)
+{
+    // A backup that was opened is saved under a new name: not by the dialog's
+    // callbacks, not by a "Yes" to a save prompt, not by a direct save.
+    const auto backups = juce::File (getDefaultDirectory ("Pulsewright")).getChildFile (BACKUP_DIR_NAME);
+    backups.createDirectory();
+    const auto backupFile = backups.getChildFile ("Backup_test.sng");
+    ASSERT_TRUE (backupFile.replaceWithText ("kept as it was"));
+
+    doc.filePath = backupFile.getFullPathName();
+    doc.modified = true;
+    EXPECT_FALSE (doc.mayOverwriteFilePath());
+
+    EXPECT_FALSE (doc.saveToFile (backupFile.getFullPathName(), false));
+    ASSERT_EQ (user.requests.size(), 1u);
+    EXPECT_EQ (user.requests[0].title, "Save");
+    EXPECT_TRUE (doc.modified);
+
+    const auto fresh = backups.getChildFile ("New.sng");
+    user.answers = { 1 };
+    doc.onSaveRequested (fresh.getFullPathName());
+    EXPECT_FALSE (fresh.exists());
+
+    // "Yes" before a load asks for a name instead of writing over the backup.
+    user.answers = { 1 };
+    doc.onLoadRequested (otherPath);
+    EXPECT_FALSE (doc.waiter->isArmed());
+    EXPECT_EQ (fileDialogOf (doc).getNameText(), unnamedFileName);
+
+    EXPECT_EQ (backupFile.loadFileAsString(), "kept as it was");
+    backupFile.deleteFile();
 }

@@ -113,3 +113,14 @@ TEST (FuzzRegression, TrackReaderCopesWithEveryKeptInput)
 {
     replayEveryKeptInput (fuzztargets::trackReader);
 }
+
+TEST (FuzzRegression, UpdateFeedReaderCopesWithEveryKeptInput)
+{
+    replayEveryKeptInput (fuzztargets::updateFeedReader);
+    updatefeed::getCacheFile().deleteFile();
+}
+
+TEST (FuzzRegression, MidiImportCopesWithEveryKeptInput)
+{
+    replayEveryKeptInput (fuzztargets::midiImport);
+}

@@ -2,6 +2,8 @@
 
 #include "common/TestSupport.h"
 
+#include "model/AlertSeam.h"
+#include "model/DocumentBudget.h"
 #include "model/Song.h"
 #include "model/UserFolders.h"
 
@@ -155,6 +157,16 @@ TEST (PluginState, DamagedOrForeignBlocksLeavePathFlagAndContentAsTheyWere)
         std::string block;
     };
 
+    // Only the block too large to restore is no damage: the user hears why.
+    struct RecordedAlerts : public AlertPresenter
+    {
+        void show (const AlertRequest& request, std::function<void (int)>) override { messages.add (request.message); }
+        juce::StringArray messages;
+    } alertsShown;
+
+    const ScopedAlertPresenter presenter (alertsShown);
+    const documentbudget::ScopedLimits limits ((juce::int64) 1 << 30);
+
     const std::string zero (1, '\0'), one (1, '\1');
 
     // No block names the document's own path, and most of them set the flag.
@@ -171,7 +183,7 @@ TEST (PluginState, DamagedOrForeignBlocksLeavePathFlagAndContentAsTheyWere)
                                         + juce::String::repeatedString ("</a>", 100000).toStdString()
                                         + "</Memo></Pulsewright>" },
         { "over the budget", "/d.sng" + zero + one + "<Pulsewright xmlver=\"1\"><Patterns><Pattern>"
-                             + juce::String::repeatedString ("<Track size=\"16384\"/>", 64).toStdString()
+                             + juce::String::repeatedString ("<Track size=\"16384\"/>", 4700).toStdString()
                              + "</Pattern></Patterns></Pulsewright>" },
     };
 
@@ -193,6 +205,10 @@ TEST (PluginState, DamagedOrForeignBlocksLeavePathFlagAndContentAsTheyWere)
         EXPECT_EQ (documentText (processor.document), before) << c.what;
         EXPECT_EQ (listener.count (DocInfoUpdateListener::AllCategories), 0) << c.what;
     }
+
+    ASSERT_EQ (alertsShown.messages.size(), 1);
+    EXPECT_TRUE (alertsShown.messages[0].contains ("The sequence needs about 1.2 GB of memory to open; the limit on this machine is 1 GB."))
+        << alertsShown.messages[0];
 
     TempelloPluginAudioProcessor processor;
     processor.setStateInformation (nullptr, 0);

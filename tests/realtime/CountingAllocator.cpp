@@ -10,11 +10,19 @@ namespace
     thread_local bool countThisThread = false;
     std::atomic<long> allocationCount { 0 };
     std::atomic<long> releaseCount { 0 };
+    std::atomic<long long> bytesCount { 0 };
+    std::atomic<long long> largestCount { 0 };
 
-    [[maybe_unused]] inline void noteAllocation() noexcept
+    [[maybe_unused]] inline void noteAllocation (size_t size = 0) noexcept
     {
         if (countThisThread)
+        {
             allocationCount.fetch_add (1, std::memory_order_relaxed);
+            bytesCount.fetch_add ((long long) size, std::memory_order_relaxed);
+
+            if ((long long) size > largestCount.load (std::memory_order_relaxed))
+                largestCount.store ((long long) size, std::memory_order_relaxed);
+        }
     }
 
     [[maybe_unused]] inline void noteRelease (void* block) noexcept
@@ -30,12 +38,16 @@ namespace alloctest
     {
         allocationCount = 0;
         releaseCount = 0;
+        bytesCount = 0;
+        largestCount = 0;
         countThisThread = true;
     }
 
     void stopCounting() noexcept    { countThisThread = false; }
     long allocations() noexcept     { return allocationCount.load(); }
     long releases() noexcept        { return releaseCount.load(); }
+    long long bytesAllocated() noexcept     { return bytesCount.load(); }
+    long long largestAllocation() noexcept  { return largestCount.load(); }
 }
 
 #if PULSEWRIGHT_COUNTS_ALLOCATIONS
@@ -49,19 +61,19 @@ extern "C"
 
     void* malloc (size_t size) noexcept
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_malloc (size);
     }
 
     void* calloc (size_t count, size_t size) noexcept
     {
-        noteAllocation();
+        noteAllocation (count * size);
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* block, size_t size) noexcept
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_realloc (block, size);
     }
 
@@ -73,13 +85,13 @@ extern "C"
 
     void* memalign (size_t alignment, size_t size) noexcept
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_memalign (alignment, size);
     }
 
     void* aligned_alloc (size_t alignment, size_t size) noexcept
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_memalign (alignment, size);
     }
 
@@ -88,7 +100,7 @@ extern "C"
         if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
             return EINVAL;
 
-        noteAllocation();
+        noteAllocation (size);
         auto* block = __libc_memalign (alignment, size);
 
         if (block == nullptr)

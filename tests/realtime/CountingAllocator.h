@@ -32,6 +32,8 @@ namespace alloctest
     void stopCounting() noexcept;
     long allocations() noexcept;     // malloc, calloc, realloc, aligned forms, operator new
     long releases() noexcept;        // free and operator delete of a block
+    long long bytesAllocated() noexcept;     // asked for by the allocations (a realloc counts its new size)
+    long long largestAllocation() noexcept;
 
     // Counts the calling thread's allocations and releases for its lifetime.
     class CountingScope
@@ -42,6 +44,8 @@ namespace alloctest
 
         long allocations() const noexcept   { return alloctest::allocations(); }
         long releases() const noexcept      { return alloctest::releases(); }
+        long long bytesAllocated() const noexcept      { return alloctest::bytesAllocated(); }
+        long long largestAllocation() const noexcept   { return alloctest::largestAllocation(); }
 
         CountingScope (const CountingScope&) = delete;
         CountingScope& operator= (const CountingScope&) = delete;

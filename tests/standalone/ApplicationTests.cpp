@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/FakeMidiDevices.h"
+#include "common/FakeUpdateFeed.h"
 #include "common/GuiTestSupport.h"
 #include "mainwindow/FileSaver.h"
 #include "mainwindow/TempelloMainComponent.h"
@@ -16,6 +17,7 @@
 #include "model/UserFolders.h"
 #include "standalone/Application.h"
 #include "standalone/DeviceManager.h"
+#include "mainwindow/UpdateFeed.h"
 
 #include <atomic>
 #include <thread>
@@ -471,6 +473,38 @@ TEST_F (ApplicationTest, OutputsComingAndGoingWhilePlayingAreNeverSentToAfterThe
 
     EXPECT_GT (sent, 0u) << "the outputs were playing";
     EXPECT_EQ (backend.sendsToClosedDevices, 0);
+}
+
+TEST_F (ApplicationTest, QuittingDuringAnUpdateFetchNeitherWaitsForTheAnswerNorBreaks)
+{
+    // A server that never answers: one whose request gives up when cancelled,
+    // and one that goes on regardless.
+    for (bool givesUp : { true, false })
+    {
+        SCOPED_TRACE (givesUp ? "request gives up when cancelled" : "request ignores cancellation");
+        updatefeed::getCacheFile().deleteFile();
+        auto fetcher = std::make_shared<testsupport::ScriptedUpdateFetcher>();
+        testsupport::ScopedUpdateFetcher installed (fetcher);
+        fetcher->answer (200, "<r><Products><p name=\"Pulsewright\" ver=\"9.0.0\"/></Products></r>");
+        fetcher->hold (givesUp);
+
+        {
+            RunningApp running;
+            ASSERT_TRUE (waitFor ([&fetcher] { return fetcher->numRequests() > 0; })) << "the check started";
+
+            running.app->systemRequestedQuit();
+            EXPECT_EQ (running.quits, 1);
+            running.app->shutdown();
+
+            EXPECT_TRUE (fetcher->cancellationSeen());
+            EXPECT_EQ (fetcher->numFinished(), givesUp ? 1 : 0) << "shut-down went on without the answer";
+        }
+
+        fetcher->release();
+        EXPECT_TRUE (waitFor ([] { return BackgroundFetch::getNumRunning() == 0; }));
+        pumpMessages();
+        EXPECT_FALSE (updatefeed::getCacheFile().existsAsFile());
+    }
 }
 
 TEST (FindComponentByName, SearchesDescendantsDepthFirstInChildOrderWithoutTheParent)

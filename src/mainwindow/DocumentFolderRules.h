@@ -1,0 +1,46 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+// How the open/save dialog turns what a user types into paths, and the careful
+// file-system steps it takes with them. A name typed into the dialog only ever
+// becomes the name of a file or folder directly inside the folder it is meant
+// for: never a path that climbs out of it, starts at the home folder or the
+// root, or carries control characters.
+namespace documentfolders
+{
+    // Why the name cannot be used for a document or a folder; empty when it can.
+    // Whether a blank name means anything is the caller's matter.
+    juce::String whyNameIsRefused (const juce::String& name);
+
+    // folder / fileName when that is a direct child of the folder, otherwise an
+    // empty File.
+    juce::File childOf (const juce::File& folder, const juce::String& fileName);
+
+    // By the paths alone: the file is the folder or lies below it.
+    bool isSameOrInside (const juce::File& file, const juce::File& folder);
+
+    // The documents (".sng" files) at every level below the folder. Linked folders
+    // are not entered: removing the folder removes the link, not what it points at.
+    int countDocuments (const juce::File& folder);
+
+    enum class MoveResult
+    {
+        moved,
+        unchanged,          // the new name is the old one: nothing was done
+        nameTaken,          // something of the new name is already there: nothing was done
+        failed,             // the copy could not be made complete: nothing changed
+        originalKept        // the complete copy is there, but the original could not all go
+    };
+
+    // Renames by copying. The original goes only once its copy is complete and
+    // read back equal; a copy that fails halfway is taken away again, so the
+    // document is never lost. A file keeps its modification time; a symbolic
+    // link stays a link to the same place.
+    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to);
+
+    // The same for a folder and everything in it. Symbolic links inside are copied
+    // as links, never followed, so a link can neither pull outside files in nor
+    // make the copy go round in a circle.
+    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Reads the notes of a Standard MIDI File for the import.
+//
+// MIDI files come from anywhere, so this reader trusts nothing in them: every
+// length is checked against the bytes that are really there, the work a file
+// can ask for (its size, its tracks, its note events) is bounded before
+// anything is allocated for it, and the events are ordered with a comparison of
+// our own that is a true ordering. (The framework's reader of this version sorts
+// with one that is not, which is undefined behaviour on a crafted file, and
+// pairs notes in quadratic time.) A file that breaks off or turns malformed is
+// read as far as it is sound: each track keeps the events before the fault.
+//
+// Notes pair the way MIDI players hear them: a note-on (a velocity above 0)
+// ends at the next note-off of its key and channel (status 8n, or 9n with
+// velocity 0), or where the next note-on of that key and channel starts,
+// whichever comes first; events at one tick are taken note-offs first. A
+// note-on that nothing ends is left out.
+namespace midifilereader
+{
+    // What one file may ask for. A real file lies far below each of them.
+    namespace limits
+    {
+        constexpr juce::int64 maxFileBytes = (juce::int64) 16 << 20;
+        constexpr int maxTracks = 1024;                           // track chunks of one file
+        constexpr size_t maxNoteEvents = (size_t) 1 << 21;        // note-ons and note-offs of one file
+        constexpr int maxNameCharacters = 256;                    // longer track names are cut
+    }
+
+    // One paired note. Ticks count from the start of its track.
+    struct Note
+    {
+        juce::int64 onTick = 0;
+        juce::int64 offTick = 0;
+        int channel = 1;            // 1..16
+        int noteNumber = 0;         // 0..127
+        int velocity = 1;           // 1..127
+    };
+
+    struct Track
+    {
+        juce::String name;          // the first track-name event's text; empty when none
+        std::vector<Note> notes;    // in the order of their note-ons
+    };
+
+    enum class Problem
+    {
+        none,
+        cannotOpen,                 // missing, a folder, or unreadable
+        tooLarge,                   // more bytes than limits::maxFileBytes
+        notMidi,                    // no Standard MIDI File header
+        smpteTime,                  // times in SMPTE frames, not in beats
+        noDivision,                 // 0 ticks per quarter note
+        tooManyTracks,
+        tooManyEvents
+    };
+
+    struct Content
+    {
+        int ticksPerQuarterNote = 0;
+        std::vector<Track> tracks;  // every track chunk, in file order
+    };
+
+    struct Result
+    {
+        Problem problem = Problem::none;
+        Content content;            // empty unless problem is none
+    };
+
+    Result read (const void* data, size_t numBytes);
+    Result read (const juce::File& file);
+
+    // Why a file was not read, as a phrase to follow its name.
+    juce::String describe (Problem problem);
+}

@@ -1,0 +1,405 @@
+// The import's MIDI file reader: how notes pair, how far a faulty file is read,
+// and that no file can make it crash, hang or ask for more than its bounds.
+
+#include "MidiTestSupport.h"
+
+#include "mainwindow/MidiFileReader.h"
+
+
+using namespace miditest;
+namespace reader = midifilereader;
+
+namespace
+{
+    reader::Result readBytes (const Bytes& bytes)
+    {
+        return reader::read (bytes.data(), bytes.size());
+    }
+
+    struct ExpectedNote
+    {
+        juce::int64 on, off;
+        int channel, note, velocity;
+    };
+
+    void expectNotes (const reader::Track& track, const std::vector<ExpectedNote>& expected)
+    {
+        ASSERT_EQ (track.notes.size(), expected.size());
+        size_t i = 0;
+
+        for (const auto& e : expected)
+        {
+            const auto& n = track.notes[i++];
+            SCOPED_TRACE ("note " + std::to_string (i - 1));
+            EXPECT_EQ (n.onTick, e.on);
+            EXPECT_EQ (n.offTick, e.off);
+            EXPECT_EQ (n.channel, e.channel);
+            EXPECT_EQ (n.noteNumber, e.note);
+            EXPECT_EQ (n.velocity, e.velocity);
+        }
+    }
+}
+
+//==============================================================================
+TEST (MidiFileReaderPairing, NotesPairAsPlayersHearThem)
+{
+    struct Case
+    {
+        const char* what;
+        TrackWriter track;
+        std::vector<ExpectedNote> expected;
+    };
+
+    const Case cases[] = {
+        { "a note-on ends at its note-off",
+          TrackWriter().on (10, 1, 60, 90).off (96, 1, 60).end(),
+          { { 10, 106, 1, 60, 90 } } },
+        { "a note-on of velocity 0 is a note-off",
+          TrackWriter().on (0, 3, 40, 70).on (48, 3, 40, 0).end(),
+          { { 0, 48, 3, 40, 70 } } },
+        { "a second note-on of the key ends the first where it starts",
+          TrackWriter().on (0, 1, 60, 80).on (96, 1, 60, 100).off (96, 1, 60).end(),
+          { { 0, 96, 1, 60, 80 }, { 96, 192, 1, 60, 100 } } },
+        { "a note-on that nothing ends is left out",
+          TrackWriter().on (0, 1, 60).on (0, 1, 62).off (96, 1, 62).end(),
+          { { 0, 96, 1, 62, 100 } } },
+        { "keys and channels pair apart",
+          TrackWriter().on (0, 1, 60).on (0, 2, 60).on (0, 1, 61).off (10, 2, 60).off (10, 1, 61).off (10, 1, 60).end(),
+          { { 0, 30, 1, 60, 100 }, { 0, 10, 2, 60, 100 }, { 0, 20, 1, 61, 100 } } },
+        // The writer listed the next note-on before the note-off at one tick:
+        // in file order the note-off would end the new note at once.
+        { "at one tick note-offs are taken before note-ons",
+          TrackWriter().on (0, 1, 60).on (96, 1, 60, 110).off (0, 1, 60).off (96, 1, 60).end(),
+          { { 0, 96, 1, 60, 100 }, { 96, 192, 1, 60, 110 } } },
+        { "a note-off without a note-on is passed over",
+          TrackWriter().off (0, 1, 60).on (5, 1, 60).off (5, 1, 60).end(),
+          { { 5, 10, 1, 60, 100 } } },
+        { "running status carries note events",
+          TrackWriter().event (0, { 0x90, 60, 100 }).event (48, { 60, 0 }).event (0, { 62, 90 }).event (48, { 62, 0 }).end(),
+          { { 0, 48, 1, 60, 100 }, { 48, 96, 1, 62, 90 } } },
+        { "running status survives meta and system exclusive events",
+          TrackWriter().event (0, { 0x91, 60, 100 }).event (0, { 0xff, 0x01, 0x01, 'x' })
+                       .event (0, { 0xf0, 0x02, 0x7e, 0xf7 }).event (48, { 60, 0 }).end(),
+          { { 0, 48, 2, 60, 100 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = readBytes (smf (96, { c.track }));
+        ASSERT_EQ (result.problem, reader::Problem::none);
+        ASSERT_EQ (result.content.tracks.size(), 1u);
+        expectNotes (result.content.tracks[0], c.expected);
+    }
+}
+
+TEST (MidiFileReaderPairing, TracksKeepTheirOrderNamesAndDivision)
+{
+    const auto result = readBytes (smf (480, {
+        TrackWriter().name ("Tempo").event (0, { 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20 }).end(),
+        TrackWriter().name ("Bass").name ("Second name").on (0, 2, 36).off (480, 2, 36).end(),
+        TrackWriter().on (0, 10, 38).off (120, 10, 38).end(),
+    }));
+
+    ASSERT_EQ (result.problem, reader::Problem::none);
+    EXPECT_EQ (result.content.ticksPerQuarterNote, 480);
+    ASSERT_EQ (result.content.tracks.size(), 3u);
+    EXPECT_EQ (result.content.tracks[0].name, "Tempo");
+    EXPECT_TRUE (result.content.tracks[0].notes.empty());
+    EXPECT_EQ (result.content.tracks[1].name, "Bass") << "the first name event names the track";
+    expectNotes (result.content.tracks[1], { { 0, 480, 2, 36, 100 } });
+    EXPECT_EQ (result.content.tracks[2].name, "");
+    expectNotes (result.content.tracks[2], { { 0, 120, 10, 38, 100 } });
+}
+
+TEST (MidiFileReaderPairing, NamesAreReadAsUtf8OrByteByByteAndCut)
+{
+    auto nameOf = [] (const Bytes& text)
+    {
+        TrackWriter t;
+        append (t.data, { 0x00, 0xff, 0x03 });
+        append (t.data, vlq ((juce::uint32) text.size()));
+        append (t.data, text);
+        t.on (0, 1, 60).off (1, 1, 60).end();
+        const auto result = readBytes (smf (96, { t }));
+        EXPECT_EQ (result.problem, reader::Problem::none);
+        return result.content.tracks.empty() ? juce::String ("<no track>") : result.content.tracks[0].name;
+    };
+
+    EXPECT_EQ (nameOf ({ 'B', 0xc3, 0xa4, 's', 's' }), juce::String (juce::CharPointer_UTF8 ("B\xc3\xa4ss")));
+    // Latin-1, not UTF-8: each byte is its character.
+    EXPECT_EQ (nameOf ({ 'B', 0xe4, 's', 's' }), juce::String (juce::CharPointer_UTF8 ("B\xc3\xa4ss")));
+    EXPECT_EQ (nameOf ({ 'A', 'b', 0x00, 'c' }), "Ab") << "a zero byte ends the name";
+
+    Bytes longName (5000, 'x');
+    EXPECT_EQ (nameOf (longName).length(), reader::limits::maxNameCharacters);
+
+    // A cut inside a long UTF-8 name goes back to a whole character.
+    Bytes longUtf8;
+    for (int i = 0; i < 400; ++i)
+        append (longUtf8, { 0xe2, 0x82, 0xac });                    // the euro sign, three bytes
+
+    const auto cut = nameOf (longUtf8);
+    EXPECT_EQ (cut.length(), reader::limits::maxNameCharacters);
+    EXPECT_TRUE (cut.containsOnly (juce::String (juce::CharPointer_UTF8 ("\xe2\x82\xac"))));
+}
+
+//==============================================================================
+TEST (MidiFileReaderFaults, HeadersThatAreNotReadAreNamedWithTheirReason)
+{
+    struct Case { const char* what; Bytes bytes; reader::Problem problem; };
+
+    auto withDivision = [] (int hi, int lo) { return Bytes { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, (juce::uint8) hi, (juce::uint8) lo }; };
+    auto formatThree = smf (96, { TrackWriter().end() });
+    formatThree[9] = 3;
+    auto shortHeaderLength = smf (96, { TrackWriter().end() });
+    shortHeaderLength[7] = 5;
+
+    const Case cases[] = {
+        { "no bytes", {}, reader::Problem::notMidi },
+        { "text", { 'n', 'o', 't', ' ', 'm', 'i', 'd', 'i' }, reader::Problem::notMidi },
+        { "a header cut short", { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1 }, reader::Problem::notMidi },
+        { "a header longer than the file", { 'M', 'T', 'h', 'd', 0, 0, 1, 0, 0, 0, 0, 1, 0, 96 }, reader::Problem::notMidi },
+        { "a header of fewer than six bytes", shortHeaderLength, reader::Problem::notMidi },
+        { "an unknown format", formatThree, reader::Problem::notMidi },
+        { "SMPTE time (25 frames of 40 ticks)", withDivision (0xe7, 0x28), reader::Problem::smpteTime },
+        { "a division of 0", withDivision (0, 0), reader::Problem::noDivision },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = readBytes (c.bytes);
+        EXPECT_EQ (result.problem, c.problem);
+        EXPECT_TRUE (result.content.tracks.empty());
+        EXPECT_TRUE (reader::describe (c.problem).isNotEmpty());
+    }
+}
+
+TEST (MidiFileReaderFaults, AFaultyTrackIsReadUpToItsFault)
+{
+    const auto oneNote = [] { return TrackWriter().on (0, 1, 60).off (10, 1, 60); };
+
+    struct Case { const char* what; TrackWriter track; size_t notes; };
+    const Case cases[] = {
+        { "data before any status", TrackWriter().raw ({ 0x00, 0x40, 0x40 }).on (0, 1, 61).off (10, 1, 61), 0 },
+        { "a delta of five bytes", oneNote().raw ({ 0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 61, 100 }).off (10, 1, 61), 1 },
+        { "a meta event longer than the track", oneNote().event (0, { 0xff, 0x01, 0x7f, 'a', 'b' }), 1 },
+        { "a system exclusive event longer than the track", oneNote().event (0, { 0xf0, 0x40, 0x01 }), 1 },
+        { "a data byte with its top bit set", oneNote().event (0, { 0x90, 0x3d, 0xc0 }).off (10, 1, 61), 1 },
+        { "a note event cut off", oneNote().event (0, { 0x90, 61 }), 1 },
+        { "a delta cut off", oneNote().raw ({ 0x81 }), 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = readBytes (smf (96, { c.track }));
+        ASSERT_EQ (result.problem, reader::Problem::none);
+        ASSERT_EQ (result.content.tracks.size(), 1u);
+        EXPECT_EQ (result.content.tracks[0].notes.size(), c.notes);
+
+        if (c.notes == 1)
+            expectNotes (result.content.tracks[0], { { 0, 10, 1, 60, 100 } });
+    }
+}
+
+TEST (MidiFileReaderFaults, ChunksAreTakenAsTheyAreReallyThere)
+{
+    const auto track = TrackWriter().on (0, 1, 60).off (10, 1, 60).end();
+
+    // A chunk whose length runs past the file is read to the file's end.
+    auto longer = smf (96, { track });
+    longer[18] = 0x7f;
+    auto result = readBytes (longer);
+    ASSERT_EQ (result.problem, reader::Problem::none);
+    ASSERT_EQ (result.content.tracks.size(), 1u);
+    EXPECT_EQ (result.content.tracks[0].notes.size(), 1u);
+
+    // Chunks of other kinds are passed over and are not tracks; bytes after the
+    // declared tracks are not read.
+    auto withOthers = chunk ("MThd", { 0, 1, 0, 2, 0, 96 });
+    append (withOthers, chunk ("XFIH", { 1, 2, 3 }));
+    append (withOthers, chunk ("MTrk", track.data));
+    append (withOthers, chunk ("MTrk", TrackWriter().on (0, 2, 62).off (5, 2, 62).end().data));
+    append (withOthers, chunk ("MTrk", TrackWriter().on (0, 3, 64).off (5, 3, 64).end().data));
+    withOthers.push_back (0);
+    result = readBytes (withOthers);
+    ASSERT_EQ (result.problem, reader::Problem::none);
+    ASSERT_EQ (result.content.tracks.size(), 2u);
+    EXPECT_EQ (result.content.tracks[1].notes.at (0).channel, 2);
+
+    // A file wrapped in a RIFF container.
+    Bytes riff { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0 };
+    append (riff, smf (96, { track }));
+    result = readBytes (riff);
+    ASSERT_EQ (result.problem, reader::Problem::none);
+    EXPECT_EQ (result.content.tracks.size(), 1u);
+}
+
+TEST (MidiFileReaderFaults, LongTimesNeitherOverflowNorWrap)
+{
+    // Over 2^31 ticks: 20 deltas of the largest four-byte quantity.
+    TrackWriter t;
+    for (int i = 0; i < 20; ++i)
+        t.event (0x0fffffff, { 0xff, 0x01, 0x00 });
+    t.on (0, 1, 60).off (0x0fffffff, 1, 60).end();
+
+    const auto result = readBytes (smf (1, { t }));
+    ASSERT_EQ (result.problem, reader::Problem::none);
+    expectNotes (result.content.tracks[0], { { (juce::int64) 20 * 0x0fffffff, (juce::int64) 21 * 0x0fffffff, 1, 60, 100 } });
+}
+
+//==============================================================================
+TEST (MidiFileReaderBounds, FilesAskingForTooMuchAreRefusedBeforeTheyAreRead)
+{
+    // More bytes than the import reads.
+    Bytes huge ((size_t) reader::limits::maxFileBytes + 1, 0);
+    EXPECT_EQ (readBytes (huge).problem, reader::Problem::tooLarge);
+
+    // More track chunks than the import takes: each an empty track.
+    const int numTracks = reader::limits::maxTracks + 1;
+    auto manyTracks = chunk ("MThd", { 0, 1, (juce::uint8) (numTracks >> 8), (juce::uint8) numTracks, 0, 96 });
+    for (int i = 0; i < numTracks; ++i)
+        append (manyTracks, chunk ("MTrk", {}));
+    EXPECT_EQ (readBytes (manyTracks).problem, reader::Problem::tooManyTracks);
+
+    // As many as it takes is fine.
+    auto enoughTracks = chunk ("MThd", { 0, 1, (juce::uint8) (reader::limits::maxTracks >> 8), (juce::uint8) reader::limits::maxTracks, 0, 96 });
+    for (int i = 0; i < reader::limits::maxTracks; ++i)
+        append (enoughTracks, chunk ("MTrk", {}));
+    EXPECT_EQ (readBytes (enoughTracks).problem, reader::Problem::none);
+
+    // More note events than it takes, in three bytes each (running status).
+    Bytes notes { 0x00, 0x90, 60, 100 };
+    notes.reserve (3 * reader::limits::maxNoteEvents + 16);
+    for (size_t i = 1; i <= reader::limits::maxNoteEvents; ++i)
+        append (notes, { 0x00, 60, (juce::uint8) (i % 2 == 0 ? 100 : 0) });
+    EXPECT_EQ (readBytes (smf (96, { TrackWriter { notes } })).problem, reader::Problem::tooManyEvents);
+}
+
+TEST (MidiFileReaderBounds, TheWorstPairingCaseStaysLinear)
+{
+    // Note-ons of every key and channel that nothing ends, a megabyte of them:
+    // pairing them by searching ahead for each would take hours.
+    Bytes events;
+    for (int i = 0; i < 330000; ++i)
+        append (events, { 0x00, (juce::uint8) (0x90 | (i % 16)), (juce::uint8) ((i / 16) % 128), 100 });
+
+    const auto result = readBytes (smf (96, { TrackWriter { events } }));
+
+    ASSERT_EQ (result.problem, reader::Problem::none);
+    // The last note-on of each key and channel is never ended.
+    EXPECT_EQ (result.content.tracks[0].notes.size(), 330000u - 16 * 128);
+}
+
+//==============================================================================
+namespace
+{
+    struct FixtureExpectation
+    {
+        const char* file;
+        reader::Problem problem;
+        std::vector<size_t> notesPerTrack;
+    };
+}
+
+TEST (MidiFileReaderFixtures, ValidFilesReadAndMalformedOnesAsFarAsTheyAreSound)
+{
+    const auto folder = fixturesFolder();
+    ASSERT_TRUE (folder.isDirectory()) << "tests/data/midi-parser-fixtures was not found; set PULSEWRIGHT_SOURCE_DIR";
+
+    const FixtureExpectation expectations[] = {
+        { "test-2-tracks-type-0.mid",           reader::Problem::none,    { 8, 8 } },    // format 0 with two tracks: both read
+        { "test-2-tracks-type-2.mid",           reader::Problem::none,    { 8, 8 } },
+        { "test-corrupt-file-extra-byte.mid",   reader::Problem::none,    { 8 } },
+        { "test-corrupt-file-missing-byte.mid", reader::Problem::none,    { 8 } },       // only the end of track is cut
+        { "test-empty-file.mid",                reader::Problem::notMidi, {} },
+        { "test-empty.mid",                     reader::Problem::none,    { 0 } },
+        { "test-illegal-message-all.mid",       reader::Problem::none,    { 8 } },
+        { "test-illegal-message-f8.mid",        reader::Problem::none,    { 8 } },
+        { "test-karaoke-kar.mid",               reader::Problem::none,    { 0, 0, 29 } },
+        { "test-multichannel-chords-0.mid",     reader::Problem::none,    { 24 } },
+        { "test-non-midi-track.mid",            reader::Problem::none,    { 8 } },       // the foreign chunk is passed over
+        { "test-not-a-midi-file.mid",           reader::Problem::notMidi, {} },
+        { "test-running-status-metaevent.mid",  reader::Problem::none,    { 8 } },
+        { "test-running-status-sysex.mid",      reader::Problem::none,    { 8 } },
+        { "test-smpte-offset.mid",              reader::Problem::none,    { 8 } },
+        { "test-track-length.mid",              reader::Problem::none,    { 1 } },
+        { "test-vlq-4-byte.mid",                reader::Problem::none,    { 8 } },
+    };
+
+    auto fixtures = folder.findChildFiles (juce::File::findFiles, false, "*.mid");
+    EXPECT_EQ (fixtures.size(), (int) std::size (expectations)) << "a fixture without an expectation";
+
+    for (const auto& e : expectations)
+    {
+        SCOPED_TRACE (e.file);
+        const auto file = folder.getChildFile (e.file);
+        ASSERT_TRUE (file.existsAsFile());
+
+        const auto result = reader::read (file);
+        EXPECT_EQ (result.problem, e.problem);
+
+        std::vector<size_t> counts;
+        for (const auto& track : result.content.tracks)
+            counts.push_back (track.notes.size());
+
+        EXPECT_EQ (counts, e.notesPerTrack);
+    }
+}
+
+TEST (MidiFileReaderFixtures, SoundFilesPairLikeTheFrameworksReader)
+{
+    // For files the framework's reader takes (its sort is well behaved on these),
+    // the notes pair the same: same times, keys, channels and velocities.
+    const auto folder = fixturesFolder();
+    ASSERT_TRUE (folder.isDirectory());
+    int compared = 0;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.mid"))
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+
+        juce::FileInputStream in (file);
+        juce::MidiFile framework;
+
+        if (! framework.readFrom (in, true) || framework.getTimeFormat() <= 0)
+            continue;
+
+        const auto ours = reader::read (file);
+        ASSERT_EQ (ours.problem, reader::Problem::none);
+        ASSERT_EQ ((int) ours.content.tracks.size(), framework.getNumTracks());
+        ++compared;
+
+        for (int t = 0; t < framework.getNumTracks(); ++t)
+        {
+            const auto& sequence = *framework.getTrack (t);
+            std::vector<reader::Note> theirs;
+
+            for (int i = 0; i < sequence.getNumEvents(); ++i)
+            {
+                const auto* holder = sequence.getEventPointer (i);
+                const auto& m = holder->message;
+
+                if (m.isNoteOn() && holder->noteOffObject != nullptr)
+                    theirs.push_back ({ (juce::int64) m.getTimeStamp(), (juce::int64) holder->noteOffObject->message.getTimeStamp(),
+                                        m.getChannel(), m.getNoteNumber(), (int) m.getVelocity() });
+            }
+
+            const auto& notes = ours.content.tracks[(size_t) t].notes;
+            ASSERT_EQ (notes.size(), theirs.size()) << "track " << t;
+
+            for (size_t i = 0; i < notes.size(); ++i)
+            {
+                EXPECT_EQ (notes[i].onTick, theirs[i].onTick);
+                EXPECT_EQ (notes[i].offTick, theirs[i].offTick);
+                EXPECT_EQ (notes[i].channel, theirs[i].channel);
+                EXPECT_EQ (notes[i].noteNumber, theirs[i].noteNumber);
+                EXPECT_EQ (notes[i].velocity, theirs[i].velocity);
+            }
+        }
+    }
+
+    EXPECT_GE (compared, 8);
+}
