@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ModulatorIntensities.h"
+#include "model/NoteNumberSet.h"
 
 class Modulator;
 class ModulatorComponent;
@@ -59,7 +60,7 @@ class ModulatorMetaInfo
 public:
     virtual ~ModulatorMetaInfo() = default;
 
-    std::set<int> unmutedNotes;
+    NoteNumberSet unmutedNotes;
 };
 
 /**

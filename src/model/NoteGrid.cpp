@@ -145,8 +145,11 @@ NoteEvent& NoteGrid::obtain (size_t step, int note)
 
     const auto index = it - slots.begin();
 
-    // What can fail comes before anything changes.
-    slots.reserve (slots.size() + 1);
+    // What can fail comes before anything changes (room grows by half again, as
+    // an insertion into a full list would).
+    if (slots.size() == slots.capacity())
+        slots.reserve (std::max ((size_t) 4, slots.capacity() + slots.capacity() / 2));
+
     auto* cell = cells.make();
     slots.insert (slots.begin() + index, Slot { key, cell });
     return *cell;

@@ -172,12 +172,34 @@ public:
             fn (stepOf (slot), noteOf (slot), static_cast<const NoteEvent&> (*slot.cell));
     }
 
+    // Walks every step that holds cells, in step order, with no search:
+    // fn (step, cells), where `cells` is a range of (note, cell) in note order. fn
+    // must not add or remove cells of the grid.
+    template <typename Fn>
+    void forEachStepWithCells (Fn&& fn)
+    {
+        for (auto first = slots.begin(); first != slots.end();)
+        {
+            const auto step = stepOf (*first);
+            auto last = first;
+
+            while (last != slots.end() && stepOf (*last) == step)
+                ++last;
+
+            fn (step, CellRange { first, last });
+            first = last;
+        }
+    }
+
     size_t numCellsInStep (size_t step) const noexcept
     {
         return (size_t) (firstSlotOf (step + 1) - firstSlotOf (step));
     }
 
     size_t numCells() const noexcept        { return slots.size(); }
+
+    // Gives back the room the list of cells keeps for more: for a grid read whole.
+    void compact()                          { slots.shrink_to_fit(); }
 
     // Cells the grid holds memory for: those in use and those kept for reuse.
     size_t numCellsHeld() const noexcept    { return cells.numHeld(); }
@@ -221,6 +243,37 @@ private:
     static int noteOf (const Slot& slot) noexcept       { return (int) (slot.key % (std::uint32_t) numNotes); }
 
     using Slots = std::vector<Slot>;
+
+public:
+    // The cells of one step, as forEachStepWithCells hands them out.
+    class CellRange
+    {
+    public:
+        struct Entry
+        {
+            int note;
+            NoteEvent& cell;
+        };
+
+        class iterator
+        {
+        public:
+            explicit iterator (Slots::iterator at) noexcept : slot (at) {}
+            Entry operator*() const noexcept                { return { noteOf (*slot), *slot->cell }; }
+            iterator& operator++() noexcept                 { ++slot; return *this; }
+            bool operator!= (const iterator& other) const noexcept { return slot != other.slot; }
+
+        private:
+            Slots::iterator slot;
+        };
+
+        iterator begin() const noexcept     { return iterator (first); }
+        iterator end() const noexcept       { return iterator (last); }
+
+        Slots::iterator first, last;
+    };
+
+private:
 
     Slots::iterator lowerBound (std::uint32_t key) noexcept;
     Slots::const_iterator lowerBound (std::uint32_t key) const noexcept;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -48,6 +49,12 @@ public:
 
     NoteNumberSet() noexcept = default;
 
+    NoteNumberSet (std::initializer_list<int> notes) noexcept
+    {
+        for (auto note : notes)
+            insert (note);
+    }
+
     const_iterator begin() const noexcept           { return { this, nextFrom (0) }; }
     const_iterator end() const noexcept             { return { this, numNotes }; }
 
@@ -65,6 +72,12 @@ public:
     }
 
     const_iterator find (int note) const noexcept   { return contains (note) ? const_iterator (this, note) : end(); }
+
+    // The first note at or above the number.
+    const_iterator lower_bound (int note) const noexcept
+    {
+        return { this, note >= numNotes ? numNotes : nextFrom (note < 0 ? 0 : note) };
+    }
 
     // Numbers outside 0..127 are no note numbers: they are not kept.
     std::pair<const_iterator, bool> insert (int note) noexcept

@@ -3,22 +3,35 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace
 {
-    // The framework's name characters below 128 (its parser's table); anything
-    // else in a name leaves the plain form.
-    bool isPlainNameChar (unsigned char c) noexcept
+    // What each byte is to the plain form, looked up once per byte.
+    struct PlainCharacterClasses
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-               || c == '_' || c == '-' || c == ':' || c == '.';
-    }
+        constexpr PlainCharacterClasses()
+        {
+            for (int c = 0; c < 256; ++c)
+            {
+                // The framework's name characters below 128 (its parser's table);
+                // anything else in a name leaves the plain form.
+                name[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                          || c == '_' || c == '-' || c == ':' || c == '.';
+                // The framework's white space below 128.
+                blank[c] = c == ' ' || (c >= '\t' && c <= '\r');
+            }
+        }
 
-    // The framework's white space below 128.
-    bool isPlainBlank (unsigned char c) noexcept
-    {
-        return c == ' ' || (c >= '\t' && c <= '\r');
-    }
+        bool name[256] {};
+        bool blank[256] {};
+    };
+
+    constexpr PlainCharacterClasses plainCharacterClasses;
+
+    bool isPlainNameChar (unsigned char c) noexcept     { return plainCharacterClasses.name[c]; }
+    bool isPlainBlank (unsigned char c) noexcept        { return plainCharacterClasses.blank[c]; }
 
     struct TextSlice
     {
@@ -80,7 +93,7 @@ namespace
             if (! startElement (name, selfClosing))
                 return {};
 
-            result.element = std::make_unique<juce::XmlElement> (name.toString());
+            result.element = makeElement (name);
 
             if (! readAttributes (selfClosing, [&] (TextSlice attribute, TextSlice value)
                                   {
@@ -117,6 +130,7 @@ namespace
             if (p != end)
                 return {};
 
+            result.notesReadFromText = true;
             return result;
         }
 
@@ -194,17 +208,21 @@ namespace
                 if (p >= end || (*p != '"' && *p != '\''))
                     return false;
 
+                // Values are short: a byte at a time, looking out for references too.
                 const auto quote = *p++;
                 value.start = p;
-                const auto* closing = static_cast<const char*> (std::memchr (p, quote, (size_t) (end - p)));
+                bool hasReferences = false;
 
-                if (closing == nullptr)
+                while (p < end && *p != quote)
+                    hasReferences = (*p++ == '&') || hasReferences;
+
+                if (p >= end)
                     return false;
 
-                value.length = (size_t) (closing - p);
-                p = closing + 1;
+                value.length = (size_t) (p - value.start);
+                ++p;
 
-                if (std::memchr (value.start, '&', value.length) != nullptr)
+                if (hasReferences)
                 {
                     if (! decodeReferences (value))
                         return false;
@@ -321,14 +339,37 @@ namespace
             return name;
         }
 
-        static void setFirstAttribute (juce::XmlElement& element, TextSlice name, TextSlice value)
+        void setFirstAttribute (juce::XmlElement& element, TextSlice name, TextSlice value)
         {
             // The framework keeps every attribute and finds the first of a name;
             // the readers only ever look attributes up by name.
-            const juce::Identifier identifier (name.toString());
+            const auto& identifier = identifierFor (name);
 
             if (! element.hasAttribute (identifier))
                 element.setAttribute (identifier, value.toString());
+        }
+
+        // Names made once per pattern: a few dozen names make up every element
+        // and attribute, and making one from text looks it up in the framework's
+        // shared pool, under its lock.
+        const juce::Identifier& identifierFor (TextSlice name)
+        {
+            const std::string_view key (name.start, name.length);
+            auto found = identifiers.find (key);
+
+            if (found == identifiers.end())
+            {
+                juce::Identifier identifier (name.toString());
+                const std::string_view stored (identifier.getCharPointer().getAddress(), name.length);
+                found = identifiers.emplace (stored, identifier).first;
+            }
+
+            return found->second;
+        }
+
+        std::unique_ptr<juce::XmlElement> makeElement (TextSlice name)
+        {
+            return std::make_unique<juce::XmlElement> (identifierFor (name));
         }
 
         // Children in order, without walking the list for each one.
@@ -351,7 +392,7 @@ namespace
             if (! startElement (name, selfClosing))
                 return {};
 
-            auto element = std::make_unique<juce::XmlElement> (name.toString());
+            auto element = makeElement (name);
 
             if (! readAttributes (selfClosing, [&] (TextSlice attribute, TextSlice value)
                                   {
@@ -402,7 +443,7 @@ namespace
             if (! startElement (name, selfClosing))
                 return {};
 
-            auto element = std::make_unique<juce::XmlElement> (name.toString());
+            auto element = makeElement (name);
 
             if (! readAttributes (selfClosing, [&] (TextSlice attribute, TextSlice value)
                                   {
@@ -506,6 +547,8 @@ namespace
         const char* p;
         const char* const end;
         std::string decoded;
+        // Keyed by the identifiers' own text, which the framework's pool keeps.
+        std::unordered_map<std::string_view, juce::Identifier> identifiers;
     };
 
     // Copies a value into a terminated buffer for the framework's own conversions.

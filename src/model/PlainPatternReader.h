@@ -21,6 +21,7 @@ namespace documentfile
     {
         std::unique_ptr<juce::XmlElement> element;
         std::vector<std::vector<NoteElementValues>> notesOfTracks;
+        bool notesReadFromText = false;     // otherwise the element holds them
     };
 
     // Reads one pattern element from text the document's markup check has passed.

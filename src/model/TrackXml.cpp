@@ -315,6 +315,8 @@ void Track::readFromXml (juce::XmlElement& xml, const std::vector<NoteElementVal
         readNotes (*notesElement);
     }
 
+    grid.compact();
+
     // Rendered once, after every note is in: the same result as rendering per note.
     applyAllModulation (true);
 
