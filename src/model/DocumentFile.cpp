@@ -312,11 +312,21 @@ namespace documentfile
         return parseCheckedText (content, why);
     }
 
+    namespace
+    {
+        thread_local int frameworkPatternReadings = 0;
+    }
+
+    ScopedFrameworkPatternReading::ScopedFrameworkPatternReading() noexcept     { ++frameworkPatternReadings; }
+    ScopedFrameworkPatternReading::~ScopedFrameworkPatternReading() noexcept    { --frameworkPatternReadings; }
+    bool ScopedFrameworkPatternReading::isActive() noexcept                     { return frameworkPatternReadings > 0; }
+
     DocumentParts DocumentParts::parse (juce::MemoryBlock&& bytes, ReadProblem* problem, documentbudget::Verdict* verdict)
     {
         ReadProblem unused;
         auto& why = problem != nullptr ? *problem : unused;
         DocumentParts parts;
+        parts.readsPlainPatterns = ! ScopedFrameworkPatternReading::isActive();
 
         auto measure = checkText (bytes.getData(), bytes.getSize(), why, verdict);
 

@@ -95,8 +95,7 @@ namespace documentfile
         // without the framework's parser, its notes straight into their values.
         PatternWithNotes takeNextPattern (juce::XmlElement& patternsElement, ReadProblem& why);
 
-        // For tests: every pattern through the framework's parser, as before the
-        // program read its own form itself.
+        // Off while a ScopedFrameworkPatternReading exists on this thread.
         bool readsPlainPatterns = true;
 
         std::unique_ptr<juce::XmlElement> root;
@@ -109,6 +108,22 @@ namespace documentfile
         size_t textOffset = 0;
         std::vector<Span> patternSpans;
         size_t nextSpan = 0;
+    };
+
+    // For the tests and the fuzzing harnesses, which check that both readers read
+    // the same: while one of these exists, the document reader on this thread
+    // reads every pattern with the framework's parser, as it did before it read
+    // the program's own form itself.
+    class ScopedFrameworkPatternReading
+    {
+    public:
+        ScopedFrameworkPatternReading() noexcept;
+        ~ScopedFrameworkPatternReading() noexcept;
+
+        static bool isActive() noexcept;
+
+        ScopedFrameworkPatternReading (const ScopedFrameworkPatternReading&) = delete;
+        ScopedFrameworkPatternReading& operator= (const ScopedFrameworkPatternReading&) = delete;
     };
 
     // Reads and parses a whole file as parseDocument does, reading no more of a

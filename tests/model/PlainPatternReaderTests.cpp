@@ -261,3 +261,48 @@ TEST (PlainPatternReader, NumbersReadAsTheFrameworkReadsThem)
         EXPECT_EQ (documentfile::frameworkBoolValue (value.data(), value.size()), element.getBoolAttribute ("b"));
     }
 }
+
+TEST (PlainPatternReader, DocumentsReadAsTheFrameworkReadThemPatternByPattern)
+{
+    TempelloDocument source (true);
+    fillRichDocument (source);
+    juce::Random random (4242);
+
+    for (auto& pattern : source.patterns)
+        for (auto& track : pattern->tracks)
+            for (int step = 0; step < track->getNumSteps(); ++step)
+            {
+                CoreNoteEvent note;
+                note.velocity = random.nextFloat();
+                note.durationTick = random.nextInt (960);
+                note.substepDiv = 1 + random.nextInt (7);
+                note.deltaVelRelAdditive[1] = random.nextFloat() - 0.5f;
+                track->setNote (step, 30 + random.nextInt (60), note, false);
+            }
+
+    const auto saved = exportText (source);
+
+    // The same text, and versions of it where one pattern is no longer in the
+    // program's own form (that pattern goes to the framework, the others do not).
+    std::vector<juce::String> texts { saved };
+    texts.push_back (saved.replaceFirstOccurrenceOf ("<Track ", "<!-- hand-edited --><Track "));
+    texts.push_back (saved.replaceFirstOccurrenceOf ("<Notes>", "<Notes>stray text"));
+    texts.push_back (saved.replace ("name=\"Bass\"", "name=\"B&#x61;ss\""));
+
+    for (const auto& text : texts)
+    {
+        TempelloDocument plain (true), framework (true);
+        ASSERT_TRUE (importText (plain, text));
+
+        {
+            const documentfile::ScopedFrameworkPatternReading everyPatternThroughTheFramework;
+            ASSERT_TRUE (importText (framework, text));
+        }
+
+        EXPECT_EQ (exportText (plain), exportText (framework));
+    }
+
+    TempelloDocument readBack (true);
+    ASSERT_TRUE (importText (readBack, saved));
+    EXPECT_EQ (exportText (readBack), saved);
+}
