@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -94,14 +93,6 @@ namespace
             juce::Graphics g (image);
             view.paintEntireComponent (g, false);
             benchmark::DoNotOptimize (image.getPixelAt (1, 1));
-
-            if (auto* dumpPath = std::getenv ("PV_DUMP"))
-            {
-                juce::File f (dumpPath);
-                f.deleteFile();
-                juce::FileOutputStream out (f);
-                juce::PNGImageFormat().writeImageToStream (image, out);
-            }
 
             root.removeChildComponent (&view);
         }
