@@ -87,24 +87,15 @@ namespace
             documentfile::PatternWithNotes result;
 
             skipBlanks();
-            TextSlice name;
             bool selfClosing = false;
+            result.element = readStartTag (selfClosing);
 
-            if (! startElement (name, selfClosing))
-                return {};
-
-            result.element = makeElement (name);
-
-            if (! readAttributes (selfClosing, [&] (TextSlice attribute, TextSlice value)
-                                  {
-                                      setFirstAttribute (*result.element, attribute, value);
-                                      return true;
-                                  }))
+            if (result.element == nullptr)
                 return {};
 
             if (! selfClosing)
             {
-                std::vector<juce::XmlElement*> tracks;
+                std::vector<std::unique_ptr<juce::XmlElement>> tracks;
 
                 const auto readTrack = [&]
                 {
@@ -114,15 +105,14 @@ namespace
                     if (track == nullptr)
                         return false;
 
-                    tracks.push_back (track.release());
+                    tracks.push_back (std::move (track));
                     return true;
                 };
 
-                const bool read = readContent (readTrack);
-                adoptChildren (*result.element, tracks);
-
-                if (! read)
+                if (! readContent (readTrack))
                     return {};
+
+                adoptChildren (*result.element, tracks);
             }
 
             skipBlanks();
@@ -373,10 +363,10 @@ namespace
         }
 
         // Children in order, without walking the list for each one.
-        static void adoptChildren (juce::XmlElement& parent, std::vector<juce::XmlElement*>& children)
+        static void adoptChildren (juce::XmlElement& parent, std::vector<std::unique_ptr<juce::XmlElement>>& children)
         {
             for (auto it = children.rbegin(); it != children.rend(); ++it)
-                parent.prependChildElement (*it);
+                parent.prependChildElement (it->release());
 
             children.clear();
         }
@@ -384,10 +374,10 @@ namespace
         // A whole element as the framework's parser builds it. Given `notes`, it is a
         // track: its first "Notes" child is made without children, and its notes are
         // read into the list instead.
-        std::unique_ptr<juce::XmlElement> readElement (std::vector<NoteElementValues>* notes)
+        // At "<": the element with its name and attributes, without its children.
+        std::unique_ptr<juce::XmlElement> readStartTag (bool& selfClosing)
         {
             TextSlice name;
-            bool selfClosing = false;
 
             if (! startElement (name, selfClosing))
                 return {};
@@ -401,10 +391,18 @@ namespace
                                   }))
                 return {};
 
-            if (selfClosing)
+            return element;
+        }
+
+        std::unique_ptr<juce::XmlElement> readElement (std::vector<NoteElementValues>* notes)
+        {
+            bool selfClosing = false;
+            auto element = readStartTag (selfClosing);
+
+            if (element == nullptr || selfClosing)
                 return element;
 
-            std::vector<juce::XmlElement*> children;
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
             bool notesMet = false;
 
             const auto readChild = [&]
@@ -424,32 +422,25 @@ namespace
                 if (child == nullptr)
                     return false;
 
-                children.push_back (child.release());
+                children.push_back (std::move (child));
                 return true;
             };
 
-            const bool read = readContent (readChild);
+            if (! readContent (readChild))
+                return {};
+
             adoptChildren (*element, children);
-            return read ? std::move (element) : nullptr;
+            return element;
         }
 
         // A track's notes element, made empty, with its children read as notes:
         // every child, whatever its name.
         std::unique_ptr<juce::XmlElement> readNotes (std::vector<NoteElementValues>& notes)
         {
-            TextSlice name;
             bool selfClosing = false;
+            auto element = readStartTag (selfClosing);
 
-            if (! startElement (name, selfClosing))
-                return {};
-
-            auto element = makeElement (name);
-
-            if (! readAttributes (selfClosing, [&] (TextSlice attribute, TextSlice value)
-                                  {
-                                      setFirstAttribute (*element, attribute, value);
-                                      return true;
-                                  }))
+            if (element == nullptr)
                 return {};
 
             if (! selfClosing && ! readContent ([&] { notes.emplace_back(); return readNote (notes.back()); }))
