@@ -2,11 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace
 {
     constexpr size_t xmlWriterBufferSize = 1 << 16;
+    constexpr size_t backgroundBufferSize = 1 << 20;
     constexpr const char* xmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
 
     // The characters the framework's writer leaves as they are; everything else,
@@ -34,16 +38,108 @@ namespace
 }
 
 //==============================================================================
+//==============================================================================
+// A file's bytes go to the system on a thread of their own while the next ones
+// are spelled: handing a large document's text over takes the system about a
+// third as long as spelling it. One buffer is written while the other fills.
+struct XmlTextWriter::BackgroundWrites
+{
+    BackgroundWrites (juce::OutputStream& destinationToUse, size_t bufferSize)
+        : destination (destinationToUse),
+          chunk (bufferSize),
+          thread ([this] { run(); })
+    {
+    }
+
+    ~BackgroundWrites()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+
+        ready.notify_one();
+        thread.join();
+    }
+
+    // Takes the filled buffer, giving back the one written before, once that has
+    // been written.
+    void hand (std::vector<char>& filled, size_t numBytes)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        done.wait (lock, [this] { return ! pending; });
+        filled.swap (chunk);
+        chunkBytes = numBytes;
+        pending = true;
+        ready.notify_one();
+    }
+
+    void waitUntilWritten()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        done.wait (lock, [this] { return ! pending; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        for (;;)
+        {
+            ready.wait (lock, [this] { return pending || stopping; });
+
+            if (pending)
+            {
+                lock.unlock();
+                destination.write (chunk.data(), chunkBytes);
+                lock.lock();
+                pending = false;
+                done.notify_all();
+                continue;
+            }
+
+            return;
+        }
+    }
+
+    juce::OutputStream& destination;
+    std::vector<char> chunk;
+    size_t chunkBytes = 0;
+    bool pending = false, stopping = false;
+    std::mutex mutex;
+    std::condition_variable ready, done;
+    std::thread thread;     // last: it runs as soon as it is made
+};
+
 XmlTextWriter::XmlTextWriter (juce::OutputStream& destination)
     : out (destination),
       buffer (xmlWriterBufferSize)
 {
+    // Only a file is worth a thread; a memory stream takes the bytes at once. Its
+    // buffers are larger, so that the threads meet seldom.
+    if (dynamic_cast<juce::FileOutputStream*> (&destination) != nullptr)
+    {
+        try
+        {
+            buffer.resize (backgroundBufferSize);
+            background = std::make_unique<BackgroundWrites> (destination, backgroundBufferSize);
+        }
+        catch (...)
+        {
+            // No thread to be had: the bytes go on this one.
+        }
+    }
+
     put (xmlHeader, std::strlen (xmlHeader));
 }
 
 XmlTextWriter::~XmlTextWriter()
 {
     flush();
+
+    // Waits for the last bytes handed over.
+    background.reset();
 }
 
 //==============================================================================
@@ -264,6 +360,9 @@ void XmlTextWriter::finish()
     jassert (depth == 0);
     writeNewLine();
     flush();
+
+    if (background != nullptr)
+        background->waitUntilWritten();
 }
 
 //==============================================================================
@@ -420,8 +519,21 @@ void XmlTextWriter::putThroughFlush (const char* bytes, size_t numBytes)
 
     if (numBytes > buffer.size())
     {
-        out.write (bytes, numBytes);
-        return;
+        if (background == nullptr)
+        {
+            out.write (bytes, numBytes);
+            return;
+        }
+
+        // The destination is the other thread's: the bytes go through the buffers.
+        while (numBytes > buffer.size())
+        {
+            std::memcpy (buffer.data(), bytes, buffer.size());
+            used = buffer.size();
+            flush();
+            bytes += buffer.size();
+            numBytes -= buffer.size();
+        }
     }
 
     std::memcpy (buffer.data(), bytes, numBytes);
@@ -431,7 +543,12 @@ void XmlTextWriter::putThroughFlush (const char* bytes, size_t numBytes)
 void XmlTextWriter::flush()
 {
     if (used > 0)
-        out.write (buffer.data(), used);
+    {
+        if (background != nullptr)
+            background->hand (buffer, used);
+        else
+            out.write (buffer.data(), used);
+    }
 
     used = 0;
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ class XmlTextWriter
 public:
     explicit XmlTextWriter (juce::OutputStream& destination);
 
-    // Passes on what is still buffered; the destination then holds the text.
+    // Passes on what is still buffered; the destination then holds the text. A
+    // file's bytes are written on a thread of the writer's own, which nothing else
+    // may write the file with until the writer has gone.
     ~XmlTextWriter();
 
     // Opens an element inside the one open (the root when none is).
@@ -174,7 +177,10 @@ private:
     void putThroughFlush (const char* bytes, size_t numBytes);
     void flush();
 
+    struct BackgroundWrites;
+
     juce::OutputStream& out;
+    std::unique_ptr<BackgroundWrites> background;     // for a file
     // Elements open now are the first `depth`; the rest are kept for their
     // strings' storage, so that opening an element allocates nothing.
     std::vector<OpenElement> open;

@@ -264,6 +264,40 @@ TEST (XmlTextWriter, TextLargerThanItsBufferArrivesWhole)
     EXPECT_EQ (written, frameworkText (root));
 }
 
+TEST (XmlTextWriter, TextWrittenToAFileArrivesWholeAndInOrder)
+{
+    // A file's bytes are written on a thread of the writer's own, buffer by buffer:
+    // values larger than a buffer, and many buffers' worth of elements.
+    juce::XmlElement root ("Root");
+    root.setAttribute ("long", juce::String::repeatedString ("abcdefgh", 400000));
+
+    for (int i = 0; i < 60000; ++i)
+    {
+        auto* child = root.createNewChildElement ("Child");
+        child->setAttribute ("index", i);
+        child->setAttribute ("value", (double) i / 7.0);
+    }
+
+    const auto file = juce::File::createTempFile (".xml");
+
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+
+        {
+            XmlTextWriter writer (out);
+            writer.writeElement (root);
+            writer.finish();
+        }
+
+        out.flush();
+        EXPECT_TRUE (out.getStatus().wasOk());
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), frameworkText (root));
+    file.deleteFile();
+}
+
 //==============================================================================
 namespace
 {
