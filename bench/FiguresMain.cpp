@@ -143,14 +143,14 @@ namespace
 
             table.set (figurekeys::memoryPerNote,
                        bytesRow ("Memory per note: its cell (" + juce::String ((int) sizeof (NoteEvent))
-                                     + " B) and its entry in the track's list; all the loaded document holds, per note: "
-                                     + juce::String (documentbench::percentile (resident, 0.5) * 1024.0 / notes, 0)
+                                     + " B) and list entry; all the loaded document, per note: "
+                                     + juce::String (juce::roundToInt (documentbench::percentile (resident, 0.5) * 1024.0 / notes))
                                      + " B (" + juce::String ((juce::int64) notes) + " notes)",
                                  (double) NoteGrid::bytesPerCell()));
             table.set (figurekeys::memoryPerSubNote,
-                       bytesRow ("Memory per rendered sub-note: its event (" + juce::String ((int) sizeof (FinalNoteEvent))
-                                     + " B), key and tree links in the played map, with the allocator's word ("
-                                     + juce::String (subNotes / notes, 2) + " per note)",
+                       bytesRow ("Memory per rendered sub-note: event (" + juce::String ((int) sizeof (FinalNoteEvent))
+                                     + " B), key, tree links, allocator's word (" + juce::String (subNotes / notes, 2)
+                                     + " per note)",
                                  (double) (sizeof (FinalNoteEventMap::value_type) + 4 * sizeof (void*) + sizeof (void*))));
             table.set (figurekeys::memoryPerStep,
                        bytesRow ("Memory per step: the bits of its note set (" + juce::String ((juce::int64) steps) + " steps)",
