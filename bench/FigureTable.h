@@ -97,6 +97,9 @@ namespace figurekeys
         chordWindowFirstOpen = 700,
         chordDatabaseRead,
         fileDialogListing2000 = 710,
-        midiImportLarge = 800
+        midiImportLarge = 800,
+        appIdleCpu = 1000,
+        appPlayingCpu,
+        appResident
     };
 }

@@ -177,6 +177,72 @@ namespace
                                             values["rss_kb"] - values["baseline_rss_kb"], 200.0));
     }
 
+    // A share of one core against a target share.
+    Figure cpuAgainstCore (const juce::String& name, double percent, double targetPercent)
+    {
+        Figure f;
+        f.name = name;
+        f.budget = "1 core";
+        f.measured = juce::String (percent, 2) + " %";
+        f.ratio = f.measured;
+        f.target = "<= " + juce::String (targetPercent, 0) + " %";
+        f.verdict = percent <= targetPercent ? Figure::Verdict::met : Figure::Verdict::missed;
+        return f;
+    }
+
+    // The built program itself with the heavy document open in pattern view,
+    // measured by the app probe from outside the process.
+    void measureRunningApp()
+    {
+       #ifdef PULSEWRIGHT_APP_PROGRAM
+        const auto probe = sibling ("pulsewright_bench_app");
+        const auto file = documentbench::heavyFile();
+
+        if (! probe.existsAsFile() || file == juce::File())
+            return;
+
+        // The probe's output also when it fails: it then says why.
+        juce::ChildProcess child;
+        juce::String text;
+
+        if (child.start (juce::StringArray { probe.getFullPathName(), PULSEWRIGHT_APP_PROGRAM, file.getFullPathName() },
+                         juce::ChildProcess::wantStdOut))
+        {
+            text = child.readAllProcessOutput();
+            child.waitForProcessToFinish (600000);
+        }
+
+        ProbeValues values;
+
+        for (const auto& line : juce::StringArray::fromLines (text))
+        {
+            const auto key = line.upToFirstOccurrenceOf (" ", false, false);
+            const auto value = line.fromFirstOccurrenceOf (" ", false, false);
+
+            if (key.isNotEmpty() && value.isNotEmpty())
+                values[key] = value.getDoubleValue();
+        }
+
+        if (values.count ("idle_cpu_percent") == 0 || values.count ("rss_kb") == 0)
+        {
+            std::fprintf (stderr, "The app probe gave no figures:\n%s\n", text.toRawUTF8());
+            return;
+        }
+
+        const auto shown = juce::String ((int) values["tracks_shown"]) + " tracks shown";
+        auto& table = FigureTable::get();
+        table.set (figurekeys::appIdleCpu,
+                   cpuAgainstCore ("App CPU over 10 s, heavy document in pattern view (" + shown + "), idle",
+                                   values["idle_cpu_percent"], 1.0));
+        table.set (figurekeys::appPlayingCpu,
+                   cpuAgainstCore ("App CPU over 10 s, heavy document in pattern view (" + shown + "), playing",
+                                   values["playing_cpu_percent"], 5.0));
+        table.set (figurekeys::appResident,
+                   memoryAgainstBudget ("App resident memory with the heavy document open (framework and fonts included)",
+                                        values["rss_kb"], 150.0));
+       #endif
+    }
+
     // The 1, 5 and 15 minute load averages.
     juce::String loadAverage()
     {
@@ -224,11 +290,22 @@ namespace
 
         return false;
     }
+
+    // --benchmark_filter=RunningApp: the running app's figures alone.
+    bool filterNamesRunningApp (int argc, char** argv)
+    {
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp (argv[i], "--benchmark_filter=RunningApp") == 0)
+                return true;
+
+        return false;
+    }
 }
 
 int main (int argc, char** argv)
 {
     const bool filtered = hasFilter (argc, argv);
+    const bool runningAppOnly = filterNamesRunningApp (argc, argv);
 
     alloccount::prepare();
 
@@ -251,6 +328,9 @@ int main (int argc, char** argv)
             measureMemory();
             measureTrackRenderSuite();
         }
+
+        if (! filtered || runningAppOnly)
+            measureRunningApp();
 
         documentbench::releaseHeavyDocument();
         benchmark::Shutdown();

@@ -8,7 +8,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev libconcurrentqueue-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core xdotool
     lilv-utils liblilv-dev
     # Readers of MIDI files written by other people, which the drag-out tests
     # check the written files against.

@@ -1,4 +1,5 @@
 #include "editors/CommonRulerView.h"
+#include "widgets/SharedTimerTicks.h"
 
 #include "editors/GridGeometry.h"
 #include "editors/PianoRoll.h"
@@ -58,12 +59,12 @@ CommonRulerView::CommonRulerView (TempelloDocument& doc)
     : document (doc)
 {
     setOpaque (true);
-    startTimer (100);
+    SharedTimerTicks::attach (*this, 100);
 }
 
 CommonRulerView::~CommonRulerView()
 {
-    stopTimer();
+    SharedTimerTicks::detach (*this);
 }
 
 void CommonRulerView::paint (juce::Graphics& g)

@@ -1,4 +1,5 @@
 #include "editors/LevelView.h"
+#include "widgets/SharedTimerTicks.h"
 
 #include "editors/GridGeometry.h"
 #include "editors/PianoRoll.h"
@@ -37,7 +38,7 @@ LevelView::LevelView (TempelloDocument& doc, const std::shared_ptr<Pattern>& pat
         track->addListener (this);
 
     setOpaque (true);
-    startTimer (100);
+    SharedTimerTicks::attach (*this, 100);
 }
 
 LevelView::~LevelView()
@@ -48,7 +49,7 @@ LevelView::~LevelView()
     if (track != nullptr)
         track->removeListener (this);
 
-    stopTimer();
+    SharedTimerTicks::detach (*this);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "editors/PianoRoll.h"
+#include "widgets/SharedTimerTicks.h"
 
 #include "editors/GridGeometry.h"
 #include "model/Action.h"
@@ -75,7 +76,7 @@ PianoRoll::PianoRoll (TempelloDocument& doc, const std::shared_ptr<Pattern>& pat
     addAndMakeVisible (foldButton);
     addAndMakeVisible (detailEditButton);
 
-    startTimer (10);
+    SharedTimerTicks::attach (*this, 10);
 
     if (pencilCursor == nullptr)
         pencilCursor = makeCursor (EditorIcons::pencilCursorPNG, EditorIcons::pencilCursorPNGSize, 0, 23);
@@ -89,7 +90,7 @@ PianoRoll::PianoRoll (TempelloDocument& doc, const std::shared_ptr<Pattern>& pat
 PianoRoll::~PianoRoll()
 {
     track->removeListener (this);
-    stopTimer();
+    SharedTimerTicks::detach (*this);
 
     auto& rolls = document.pianoRolls;
     rolls.erase (std::remove (rolls.begin(), rolls.end(), this), rolls.end());
@@ -325,8 +326,8 @@ void PianoRoll::timerCallback()
         }
     }
 
-    const auto geometry = getGeometry();
-
+    // The geometry is worked out only on the ticks that scroll: most ticks of most
+    // piano rolls find nothing to do.
     if (document.transportState.load() != 0 && document.autoScroll)
     {
         bool valid = false;
@@ -338,7 +339,7 @@ void PianoRoll::timerCallback()
             const double sx = (double) (px - document.scrollX) - 0.5 + 20.0;
 
             if ((sx > getWidth() - 50 || sx < 0.0) && horizontalScrollBar != nullptr)
-                moveScrollBarTo (clampWithin ((float) ((double) px - 0.5 + 20.0 - 50.0), 0.0f, geometry.maxScrollX()));
+                moveScrollBarTo (clampWithin ((float) ((double) px - 0.5 + 20.0 - 50.0), 0.0f, getGeometry().maxScrollX()));
         }
     }
 
@@ -350,6 +351,7 @@ void PianoRoll::timerCallback()
         if (dx == 0 && dy == 0)
             return;
 
+        const auto geometry = getGeometry();
         const float scrollXBefore = document.scrollX;
         scrollY = clampWithin (scrollY + (float) dy, 0.0f, geometry.maxScrollY());
 

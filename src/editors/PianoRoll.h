@@ -72,7 +72,8 @@ public:
 
     // Every 10 ms: finds the common scroll bar, times out the modulation display,
     // follows the play position, scrolls while a gesture is held outside the view,
-    // and repaints what the play cursor swept.
+    // and repaints what the play cursor swept. Every piano roll ticks on the same
+    // shared ticks (SharedTimerTicks).
     void timerCallback() override;
 
     void onTrackInforUpdate (int flags) override;

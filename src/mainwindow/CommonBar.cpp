@@ -42,7 +42,8 @@ CommonBar::CommonBar (CommonBarModel& m, Listener& l, const juce::String& name,
       bypassButton (makeIconButton ("BypassTotal", powerButtonSVGData, (int) sizeof (powerButtonSVGData), "Bypass")),
       spotHelpButton (makeIconButton ("SpotHelp", cursorWithHelpIconSVGData, (int) sizeof (cursorWithHelpIconSVGData),
                                       "Spot help")),
-      elements (elementsToShow)
+      elements (elementsToShow),
+      logo (juce::ImageFileFormat::loadFrom (KelmBinaryData::logohorizontal_png, (size_t) KelmBinaryData::logohorizontal_pngSize))
 {
     configButton->onClick = [this] { listener.onConfigButton (*configButton); };
     undoButton->onClick = [this] { listener.onUndoButton (*undoButton); };
@@ -151,9 +152,9 @@ void CommonBar::resized()
     }
 
     // The logo's span; paint draws it.
-    const int logo = juce::jmin (rest, (int) (133.0f * s));
-    left += logo;
-    rest -= logo;
+    const int logoSpan = juce::jmin (rest, (int) (133.0f * s));
+    left += logoSpan;
+    rest -= logoSpan;
 
     if (has (Config))
     {
@@ -209,10 +210,6 @@ void CommonBar::paint (juce::Graphics& g)
 
     const float s = (float) model.getScalePercent() / 100.0f;
     const float x0 = (elements & Power) != 0 ? (float) buttonWidth : 0.0f;
-
-    // The cache keeps the decoded image, keyed by the embedded data.
-    const auto logo = juce::ImageCache::getFromMemory (KelmBinaryData::logohorizontal_png,
-                                                       KelmBinaryData::logohorizontal_pngSize);
 
     if (! logo.isValid())
         return;

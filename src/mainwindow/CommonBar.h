@@ -60,6 +60,11 @@ public:
     juce::TextButton scaleButton;
     UpdateButtonLaF updateButtonLaF;
 
+    // The maker's logo, decoded once per bar rather than kept in the framework's
+    // image cache: the cache's timer would outlive the message thread of a
+    // plug-in that a host unloads.
+    const juce::Image logo;
+
 private:
     void showScaleMenu();
 

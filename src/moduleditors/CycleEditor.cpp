@@ -14,7 +14,9 @@ namespace
 
     std::unique_ptr<juce::MouseCursor> makePencilCursor()
     {
-        const auto image = juce::ImageCache::getFromMemory (EditorIcons::pencilCursorPNG, EditorIcons::pencilCursorPNGSize);
+        // Decoded here rather than through the framework's image cache: the cache's
+        // timer would outlive the message thread of a plug-in that a host unloads.
+        const auto image = juce::ImageFileFormat::loadFrom (EditorIcons::pencilCursorPNG, (size_t) EditorIcons::pencilCursorPNGSize);
 
         if (! image.isValid())
             return std::make_unique<juce::MouseCursor> (juce::MouseCursor::CrosshairCursor);

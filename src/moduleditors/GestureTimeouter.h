@@ -25,7 +25,7 @@ public:
     // For the owner's destructor: a burst still open ends without a message.
     void shutDown()
     {
-        stopTimer();
+        stopTicking();
         onBegin = nullptr;
         onEnd = nullptr;
     }

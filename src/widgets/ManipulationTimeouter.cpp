@@ -1,14 +1,20 @@
 #include "widgets/ManipulationTimeouter.h"
+#include "widgets/SharedTimerTicks.h"
 
 ManipulationTimeouter::ManipulationTimeouter()
 {
-    startTimer (100);
+    SharedTimerTicks::attach (*this, tickIntervalMs);
 }
 
 ManipulationTimeouter::~ManipulationTimeouter()
 {
     // A burst still under way ends silently: the owner is going away.
-    stopTimer();
+    stopTicking();
+}
+
+void ManipulationTimeouter::stopTicking() noexcept
+{
+    SharedTimerTicks::detach (*this);
 }
 
 juce::int64 ManipulationTimeouter::currentTimeMillis() const

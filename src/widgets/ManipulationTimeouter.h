@@ -7,12 +7,18 @@
 // Folds a burst of continuous edits (a knob being turned, wheel steps) into one
 // begin and one end, so the owner takes one undo snapshot when the burst begins
 // and pushes one undo step when it ends. A burst ends at the first 100 ms tick
-// that finds more than 500 ms passed since the last touch.
+// that finds more than 500 ms passed since the last touch. The ticks run from
+// construction, on the ticks every such timer shares (SharedTimerTicks).
 class ManipulationTimeouter : public juce::Timer
 {
 public:
     ManipulationTimeouter();
     ~ManipulationTimeouter() override;
+
+    static constexpr int tickIntervalMs = 100;
+
+    // No more ticks: a burst still open never ends.
+    void stopTicking() noexcept;
 
     // Marks one edit of a burst; call it before applying the change, so that
     // onBegin still sees the state from before the burst.

@@ -89,6 +89,7 @@ namespace editortest
 }
 
 #include "editors/PianoRoll.h"
+#include "widgets/SharedTimerTicks.h"
 
 namespace editortest
 {
@@ -100,7 +101,7 @@ namespace editortest
         TestPianoRoll (TempelloDocument& d, const std::shared_ptr<Pattern>& p, const std::shared_ptr<Track>& t)
             : PianoRoll (d, p, t)
         {
-            stopTimer();
+            SharedTimerTicks::detach (*this);
         }
 
         juce::int64 currentTimeMillis() const override { return clock.now; }

@@ -29,7 +29,7 @@ namespace
         LevelView& makeLane (LevelView::ViewType kind, PianoRoll* roll = nullptr)
         {
             lane = std::make_unique<LevelView> (*doc, patternPtr(), trackPtr(), roll, kind);
-            lane->stopTimer();
+            SharedTimerTicks::detach (*lane);
             lane->setSize (600, kind == LevelView::deltaVelocity ? 50 : 40);
             return *lane;
         }

@@ -3,6 +3,7 @@
 #include "widgets/KelmComponents.h"
 #include "widgets/ManipulationTimeouter.h"
 #include "widgets/SVGButton.h"
+#include "widgets/SharedTimerTicks.h"
 
 using namespace widgettest;
 
@@ -180,10 +181,14 @@ namespace
 
 TEST (ManipulationTimeouter, TicksEveryHundredMillisecondsFromConstruction)
 {
+    // On the ticks every burst timer shares, not on a framework timer of its own.
     ManipulationTimeouter timeouter;
-    EXPECT_TRUE (timeouter.isTimerRunning());
-    EXPECT_EQ (timeouter.getTimerInterval(), 100);
+    EXPECT_EQ (SharedTimerTicks::intervalOf (timeouter), 100);
+    EXPECT_FALSE (timeouter.isTimerRunning());
     EXPECT_FALSE (timeouter.isInBurst());
+
+    timeouter.stopTicking();
+    EXPECT_EQ (SharedTimerTicks::intervalOf (timeouter), 0);
 }
 
 TEST (ManipulationTimeouter, BurstOfTouchesGivesOneBeginAndOneEndAfterTheLastTouch)

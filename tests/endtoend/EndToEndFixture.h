@@ -1,0 +1,85 @@
+#pragma once
+
+// What every end-to-end test shares: a private virtual display, real input
+// through xdotool, a work folder, and screenshots of each step for a reviewer
+// (written when PULSEWRIGHT_TEST_IMAGES names a folder).
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "common/AppDriver.h"
+#include "common/GuiTestSupport.h"
+#include "common/LayoutTwin.h"
+#include "common/TestSupport.h"
+
+#include <memory>
+
+class EndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        display = std::make_unique<appdriver::VirtualDisplay>();
+
+        // Xvfb and xdotool come with scripts/setup.sh; a run that cannot start them
+        // fails in CI and is skipped by hand.
+        if (! display->isRunning())
+            unavailable ("no virtual display: " + display->getProblem());
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        input = std::make_unique<appdriver::Input> (*display);
+
+        if (! input->isWorking())
+            unavailable ("xdotool is not installed (scripts/setup.sh installs it)");
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        work = testsupport::getTestHome().getChildFile (juce::String ("e2e-") + info->name());
+        work.deleteRecursively();
+        work.createDirectory();
+    }
+
+    void TearDown() override
+    {
+        input = nullptr;
+        display = nullptr;
+    }
+
+    // Writes the image as <prefix>_<NN>_<name>.png when pictures were asked for.
+    void picture (const juce::Image& image, const juce::String& name)
+    {
+        ++pictureNumber;
+
+        if (image.isValid())
+            testsupport::saveImageIfRequested (image, picturePrefix + "_" + juce::String (pictureNumber).paddedLeft ('0', 2)
+                                                          + "_" + name);
+    }
+
+    static juce::File appBinary()
+    {
+       #ifdef PULSEWRIGHT_APP_BINARY
+        return juce::File (PULSEWRIGHT_APP_BINARY);
+       #else
+        return {};
+       #endif
+    }
+
+    std::unique_ptr<appdriver::VirtualDisplay> display;
+    std::unique_ptr<appdriver::Input> input;
+    juce::File work;
+    juce::String picturePrefix { "e2e" };
+    int pictureNumber = 0;
+
+private:
+    void unavailable (const juce::String& why)
+    {
+        if (guitest::runningInCI())
+            FAIL() << why;
+        else
+            GTEST_SKIP() << why;
+    }
+};
