@@ -1,6 +1,7 @@
 #include "model/PlainPatternReader.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -127,6 +128,7 @@ namespace
     private:
         void skipBlanks() noexcept
         {
+
             while (p < end && isPlainBlank ((unsigned char) *p))
                 ++p;
         }
@@ -633,6 +635,33 @@ namespace documentfile
             if (kept == 0)
                 return 0.0;
 
+            // Digits that make a whole number below 2^53 with at most 22 after the
+            // point: that number and the power of ten are exact doubles, and one
+            // division rounds their quotient exactly (what every exact reader gives).
+            static constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+            std::uint64_t mantissa = 0;
+            int fractionDigits = 0;
+            bool inFraction = false;
+
+            for (auto j = firstDigit; j < numBytes; ++j)
+            {
+                if (value[j] == '.')
+                {
+                    inFraction = true;
+                    continue;
+                }
+
+                mantissa = mantissa * 10 + (std::uint64_t) (value[j] - '0');
+                fractionDigits += inFraction ? 1 : 0;
+            }
+
+            if (mantissa < ((std::uint64_t) 1 << 53) && fractionDigits <= 22)
+            {
+                const auto magnitude = (double) mantissa / powersOfTen[fractionDigits];
+                return firstDigit > 0 ? -magnitude : magnitude;
+            }
+
             double result = 0.0;
             const auto parsed = std::from_chars (value, value + numBytes, result);
 
@@ -648,6 +677,13 @@ namespace documentfile
 
     bool frameworkBoolValue (const char* value, size_t numBytes)
     {
+        // The framework looks at the first character past any white space.
+        if (numBytes > 0 && (unsigned char) value[0] < 0x80 && ! isPlainBlank ((unsigned char) value[0]))
+        {
+            const auto c = value[0];
+            return c == '1' || c == 't' || c == 'y' || c == 'T' || c == 'Y';
+        }
+
         return convertTerminated (value, numBytes, [] (juce::CharPointer_UTF8 text)
         {
             const auto firstChar = *text.findEndOfWhitespace();
