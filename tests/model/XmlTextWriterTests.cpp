@@ -271,11 +271,13 @@ TEST (XmlTextWriter, TextWrittenToAFileArrivesWholeAndInOrder)
     juce::XmlElement root ("Root");
     root.setAttribute ("long", juce::String::repeatedString ("abcdefgh", 400000));
 
-    for (int i = 0; i < 60000; ++i)
+    // Built back to front: appending walks the whole child list each time.
+    for (int i = 60000; --i >= 0;)
     {
-        auto* child = root.createNewChildElement ("Child");
+        auto* child = new juce::XmlElement ("Child");
         child->setAttribute ("index", i);
         child->setAttribute ("value", (double) i / 7.0);
+        root.prependChildElement (child);
     }
 
     const auto file = juce::File::createTempFile (".xml");
