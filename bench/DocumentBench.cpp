@@ -396,7 +396,7 @@ namespace
         state.counters["file_MiB"] = (double) file.getSize() / (1024.0 * 1024.0);
 
         FigureTable::get().set (figurekeys::saveTime,
-                                FigureTable::timeAgainstBudget ("Save heavy document (median)", median, 0.5, 1.0));
+                                FigureTable::timeAgainstBudget ("Save heavy document (median)", median, 0.08, 1.0));
 
         Figure size;
         size.name = "Heavy document file size";
@@ -433,12 +433,11 @@ namespace
         state.counters["tracks"] = heavydoc::numTracks;
         state.counters["page_faults"] = benchmark::Counter ((double) (minorFaults() - faultsBefore),
                                                             benchmark::Counter::kAvgIterations);
-        // Loading into a document that already holds the same content, in a
-        // process that has loaded it before: not what a user waits for (that is
-        // the first load, measured in a fresh process), but steadier.
+        // Loading into a document that already holds the same content, as opening
+        // it again does: the patterns it replaces are taken apart on the way.
         FigureTable::get().set (figurekeys::loadWarm,
                                 FigureTable::timeAgainstBudget ("Load heavy document again into the open one (median)",
-                                                                documentbench::percentile (times, 0.5), 1.0, 0.0));
+                                                                documentbench::percentile (times, 0.5), 0.3, 1.0));
     }
 }
 

@@ -12,6 +12,9 @@
 #include "FigureTable.h"
 #include "HeavyDocument.h"
 
+#include "model/NoteGrid.h"
+#include "model/NoteNumberSet.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -117,10 +120,42 @@ namespace
         auto& table = FigureTable::get();
         table.set (figurekeys::loadCold,
                    FigureTable::timeAgainstBudget ("Load heavy document, first load in a fresh process (median of 3 processes)",
-                                                   documentbench::percentile (loadSeconds, 0.5), 1.0, 1.0));
+                                                   documentbench::percentile (loadSeconds, 0.5), 0.3, 1.0));
         table.set (figurekeys::memoryResident,
                    memoryAgainstBudget ("Resident memory of the heavy document once loaded",
-                                        documentbench::percentile (resident, 0.5), 64.0));
+                                        documentbench::percentile (resident, 0.5), 40.0));
+
+        // What the notes and steps cost: the structures, and everything the
+        // loaded document holds shared out over its notes.
+        const auto notes = values["notes"], subNotes = values["subnotes"], steps = values["steps"];
+
+        if (notes > 0.0 && steps > 0.0)
+        {
+            const auto bytesRow = [] (const juce::String& name, double bytes)
+            {
+                Figure f;
+                f.name = name;
+                f.budget = "-";
+                f.measured = juce::String (bytes, 0) + " B";
+                f.ratio = "-";
+                return f;
+            };
+
+            table.set (figurekeys::memoryPerNote,
+                       bytesRow ("Memory per note: its cell (" + juce::String ((int) sizeof (NoteEvent))
+                                     + " B) and list entry; all the loaded document, per note: "
+                                     + juce::String (juce::roundToInt (documentbench::percentile (resident, 0.5) * 1024.0 / notes))
+                                     + " B (" + juce::String ((juce::int64) notes) + " notes)",
+                                 (double) NoteGrid::bytesPerCell()));
+            table.set (figurekeys::memoryPerSubNote,
+                       bytesRow ("Memory per rendered sub-note: event (" + juce::String ((int) sizeof (FinalNoteEvent))
+                                     + " B), key, tree links, allocator's word (" + juce::String (subNotes / notes, 2)
+                                     + " per note)",
+                                 (double) (sizeof (FinalNoteEventMap::value_type) + 4 * sizeof (void*) + sizeof (void*))));
+            table.set (figurekeys::memoryPerStep,
+                       bytesRow ("Memory per step: the bits of its note set (" + juce::String ((juce::int64) steps) + " steps)",
+                                 (double) sizeof (NoteNumberSet)));
+        }
 
         auto peakRow = memoryAgainstBudget ("Peak memory during the first load", documentbench::percentile (firstPeak, 0.5), 128.0);
         peakRow.target = {};

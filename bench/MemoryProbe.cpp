@@ -9,6 +9,7 @@
 #include "BenchEnvironment.h"
 
 #include "model/Pattern.h"
+#include "model/Track.h"
 #include "model/TempelloDocument.h"
 
 #include <chrono>
@@ -53,10 +54,24 @@ int main (int argc, char** argv)
     }
 
     int tracks = 0;
+    juce::int64 notes = 0, subNotes = 0, steps = 0;
+
     for (const auto& pattern : document.patterns)
+    {
         tracks += (int) pattern->tracks.size();
 
+        for (const auto& track : pattern->tracks)
+        {
+            notes += (juce::int64) track->grid.numCells();
+            subNotes += (juce::int64) track->finalNoteEvents.size();
+            steps += track->getNumSteps();
+        }
+    }
+
     std::printf ("tracks %d\n", tracks);
+    std::printf ("notes %lld\n", (long long) notes);
+    std::printf ("subnotes %lld\n", (long long) subNotes);
+    std::printf ("steps %lld\n", (long long) steps);
     std::printf ("baseline_peak_kb %lld\n", (long long) baselinePeak);
     std::printf ("baseline_rss_kb %lld\n", (long long) baselineResident);
     std::printf ("load_seconds %.6f\n", seconds);

@@ -122,6 +122,9 @@ namespace fuzztargets
         }
 
         TempelloDocument& getStandaloneDocument()   { return standaloneDocument; }
+        // Two documents for reading the same text with both readers.
+        TempelloDocument& getReaderDocument()       { return readerDocument; }
+        TempelloDocument& getFrameworkDocument()    { return frameworkDocument; }
         FakeDeviceManager& getDevices()             { return devices; }
 
         TempelloPluginAudioProcessor& getProcessor()
@@ -135,6 +138,7 @@ namespace fuzztargets
     private:
         FakeDeviceManager devices;
         TempelloDocument standaloneDocument { false };
+        TempelloDocument readerDocument { true }, frameworkDocument { true };
         std::unique_ptr<TempelloPluginAudioProcessor> processor;
     };
 
@@ -171,10 +175,92 @@ namespace fuzztargets
     }
 
     //==========================================================================
+    // Every run of 32 hexadecimal digits (a uuid) as "U": a reader makes a new,
+    // random uuid for an element without one.
+    inline std::string withoutUuids (const juce::MemoryBlock& block)
+    {
+        const auto* bytes = static_cast<const char*> (block.getData());
+        const auto size = block.getSize();
+        std::string text;
+        text.reserve (size);
+
+        const auto isHex = [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+
+        for (size_t i = 0; i < size;)
+        {
+            size_t run = 0;
+
+            while (i + run < size && run < 32 && isHex (bytes[i + run]))
+                ++run;
+
+            if (run == 32 && (i + run >= size || ! isHex (bytes[i + run])) && (i == 0 || ! isHex (bytes[i - 1])))
+            {
+                text += 'U';
+                i += run;
+            }
+            else
+            {
+                text += bytes[i++];
+            }
+        }
+
+        return text;
+    }
+
+    // The document reader reads the program's own form of a pattern itself and
+    // leaves everything else to the framework's parser, with the same result:
+    // the same text read with every pattern through the framework's parser must be
+    // accepted or refused alike and give the same document. Both documents start
+    // from the same content, since a file of another version keeps the patterns
+    // the document had.
+    inline juce::String checkReadersAgree (Context& context, const void* data, size_t size)
+    {
+        auto& reader = context.getReaderDocument();
+        auto& framework = context.getFrameworkDocument();
+
+        static const char* const start = "<?xml version=\"1.0\"?><Pulsewright xmlver=\"1\"><Patterns>"
+                                         "<Pattern uuid=\"0123456789abcdef0123456789abcdef\"/></Patterns></Pulsewright>";
+
+        for (auto* document : { &reader, &framework })
+        {
+            juce::MemoryInputStream in (start, std::strlen (start), false);
+
+            if (! document->importFromXML (in))
+                return "the starting document of the reader comparison could not be read";
+        }
+
+        juce::MemoryInputStream in (data, size, false);
+        const bool accepted = reader.importFromXML (in);
+        bool acceptedByFramework = false;
+
+        {
+            const documentfile::ScopedFrameworkPatternReading everyPatternThroughTheFramework;
+            juce::MemoryInputStream again (data, size, false);
+            acceptedByFramework = framework.importFromXML (again);
+        }
+
+        if (accepted != acceptedByFramework)
+            return juce::String ("the document reader ") + (accepted ? "accepted" : "refused")
+                   + " a text that the framework's parser " + (accepted ? "refused" : "accepted");
+
+        const auto read = exportDocument (reader);
+        const auto readByFramework = exportDocument (framework);
+
+        if (withoutUuids (read) != withoutUuids (readByFramework))
+            return "the document reader read a text other than the framework's parser did:\n" + toText (read)
+                   + "\n----\n" + toText (readByFramework);
+
+        return {};
+    }
+
+    //==========================================================================
     // A whole ".sng" text into the document. Whatever the reader accepts must load
     // again, unchanged, once it has been saved.
     inline juce::String readDocument (Context& context, const uint8_t* data, size_t size)
     {
+        if (auto disagreement = checkReadersAgree (context, data, size); disagreement.isNotEmpty())
+            return disagreement;
+
         auto& document = context.getStandaloneDocument();
 
         juce::MemoryInputStream in (data, size, false);
@@ -209,6 +295,18 @@ namespace fuzztargets
         // not something a host can give.
         if (size > (size_t) std::numeric_limits<int>::max())
             return {};
+
+        // The document in the block (past the path, its zero byte and the flag)
+        // reads the same with both readers.
+        if (const auto* zero = size > 0 ? static_cast<const uint8_t*> (std::memchr (data, 0, size)) : nullptr)
+        {
+            const auto textStart = (size_t) (zero - data) + 2;
+
+            if (textStart <= size)
+                if (auto disagreement = checkReadersAgree (context, data + textStart, size - textStart);
+                    disagreement.isNotEmpty())
+                    return disagreement;
+        }
 
         processor.setStateInformation (size > 0 ? data : nullptr, (int) size);
 

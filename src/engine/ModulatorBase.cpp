@@ -1,5 +1,7 @@
 #include "engine/ModulatorBase.h"
 
+#include "model/XmlNumbers.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -190,12 +192,16 @@ juce::XmlElement* Modulator::exportToXml() const
 
 juce::XmlElement* Modulator::createCommonXml() const
 {
-    auto* element = new juce::XmlElement ("Modulator");
-    element->setAttribute ("name", getModulatorID());
-    element->setAttribute ("uuid", uuid);
-    element->setAttribute ("type", (int) getType());
-    element->setAttribute ("intensity", intensities.load()[0]);
-    element->setAttribute ("bypassed", bypassed.load() ? 1 : 0);
+    // Names made once: every save writes eleven modulators a track.
+    static const juce::Identifier tag ("Modulator"), nameName ("name"), uuidName ("uuid"), typeName ("type"),
+                                  intensityName ("intensity"), bypassedName ("bypassed");
+
+    auto* element = new juce::XmlElement (tag);
+    element->setAttribute (nameName, getModulatorID());
+    element->setAttribute (uuidName, uuid);
+    element->setAttribute (typeName, (int) getType());
+    ModulatorXml::writeDouble (*element, intensityName, intensities.load()[0]);
+    element->setAttribute (bypassedName, bypassed.load() ? 1 : 0);
     return element;
 }
 
@@ -219,4 +225,9 @@ GenericModulator::~GenericModulator()
             listener->modulatorAbandoned (this);
 
     listeners.clear();
+}
+
+void ModulatorXml::writeDouble (juce::XmlElement& element, const juce::Identifier& name, double value)
+{
+    element.setAttribute (name, xmlnumbers::toString (value));
 }

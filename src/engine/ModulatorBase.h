@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ModulatorIntensities.h"
+#include "model/NoteNumberSet.h"
 
 class Modulator;
 class ModulatorComponent;
@@ -59,7 +60,7 @@ class ModulatorMetaInfo
 public:
     virtual ~ModulatorMetaInfo() = default;
 
-    std::set<int> unmutedNotes;
+    NoteNumberSet unmutedNotes;
 };
 
 /**
@@ -220,4 +221,12 @@ namespace ModulatorXml
 
     /** The same for a float member: also the fallback when the value is beyond a float. */
     float readFloat (const juce::XmlElement& element, const juce::Identifier& name, float fallback);
+
+    /** Sets a double attribute to the very text the element's own setter writes, made
+        without its formatting stream: a document has thousands of them to save. */
+    void writeDouble (juce::XmlElement& element, const juce::Identifier& name, double value);
+
+    // Whole numbers keep the element's own setter (they are spelled without a point).
+    void writeDouble (juce::XmlElement&, const juce::Identifier&, int) = delete;
+    void writeDouble (juce::XmlElement&, const juce::Identifier&, float) = delete;
 }

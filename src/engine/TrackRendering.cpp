@@ -147,25 +147,31 @@ void Track::applyAllModulation (bool rebuild)
     // Both kinds of rendering run the chain on every unmuted note, in step order, and
     // keep what it derived in the note's cell; they differ in what they then do with
     // the rendered sub-notes.
+    // The notes of a step are those of its note set; each has its cell in the grid,
+    // which is walked in the same order without looking any cell up.
     auto modulateEveryNote = [&] (auto&& useResult)
     {
-        for (int s = 0; s < numSteps; ++s)
+        grid.forEachStepWithCells ([&] (size_t step, const NoteGrid::CellRange& cells)
         {
-            const auto& notes = stepNoteSets[(size_t) s];
+            if (step >= stepNoteSets.size())
+                return;
+
+            const auto& notes = stepNoteSets[step];
 
             if (notes.empty())
-                continue;
+                return;
 
-            setMetaInfo (s, metaInfo);
+            const auto s = (int) step;
+            metaInfo.unmutedNotes.clear();
 
-            for (auto n : notes)
+            for (auto [n, cell] : cells)
+                if (notes.contains (n) && ! cell.core.muted)
+                    metaInfo.unmutedNotes.insert (n);
+
+            for (auto [n, cell] : cells)
             {
-                auto* found = grid.find ((size_t) s, n);
-
-                if (found == nullptr || found->core.muted)
+                if (! notes.contains (n) || cell.core.muted)
                     continue;
-
-                auto& cell = *found;
 
                 const auto r = runChainOnNote (chain, s, subdiv, numSteps, n, cell.core, metaInfo);
                 cell.modVelocity = r.velocity;
@@ -175,7 +181,7 @@ void Track::applyAllModulation (bool rebuild)
 
                 useResult (s, n, cell, r);
             }
-        }
+        });
     };
 
     if (rebuild)

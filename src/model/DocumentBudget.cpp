@@ -494,13 +494,27 @@ namespace documentbudget
 
         DocumentSize notesOf (const Track& track)
         {
-            DocumentSize notes;
+            // A note's size depends only on its division: counted by division, then
+            // added up once per division (a save counts every note of the document).
+            std::array<juce::int64, CoreNoteEvent::maxSubNotes + 1> countOfDivision {};
 
-            track.grid.forEachCell ([&notes] (size_t, int, const NoteEvent& cell)
+            track.grid.forEachCell ([&countOfDivision] (size_t, int, const NoteEvent& cell)
             {
                 if (cell.exists)
-                    notes += sizeOfNote (cell.core);
+                    ++countOfDivision[(size_t) juce::jlimit (0, CoreNoteEvent::maxSubNotes, (int) cell.core.substepDiv)];
             });
+
+            DocumentSize notes;
+
+            for (int division = 0; division <= CoreNoteEvent::maxSubNotes; ++division)
+            {
+                if (const auto count = countOfDivision[(size_t) division]; count > 0)
+                {
+                    CoreNoteEvent note;
+                    note.substepDiv = division;
+                    notes += sizeOfNote (note) * count;
+                }
+            }
 
             return notes;
         }

@@ -62,8 +62,8 @@ namespace documentbudget
         // One modulator of a chain, averaged over the eleven kinds (430 to 970
         // measured, 490 on average; a longer cycle's values are in its text).
         constexpr juce::int64 modulator = 640;
-        // A step's cell list and note set (72 measured).
-        constexpr juce::int64 step = 80;
+        // A step's note set (16 measured: 128 bits; its notes' cells are listed per track).
+        constexpr juce::int64 step = 16;
         // A stored note: its cell, its place in the step's list and note set
         // (208 to 240 measured).
         constexpr juce::int64 note = 256;

@@ -122,37 +122,58 @@ namespace documentfile
         if (maxBytes == 0)
             maxBytes = (size_t) documentbudget::textLimit();
 
-        juce::MemoryBlock bytes;
-        char buffer[8192];
+        // Read straight into the block, in large pieces: a file's length is known,
+        // and a copy through a small buffer cost a large document a pass of its own.
+        constexpr size_t largestRead = (size_t) 8 << 20;
+        const auto limit = maxBytes + 1;
+        const auto remaining = stream.getTotalLength() - stream.getPosition();
+        auto capacity = remaining > 0 ? (size_t) std::min ((juce::int64) remaining, (juce::int64) limit)
+                                      : std::min ((size_t) 1 << 16, limit);
 
+        juce::MemoryBlock bytes (capacity, false);
+        size_t used = 0;
+
+        while (used < limit)
         {
-            // Grows its storage ahead of the writes, where appending to the block
-            // would reallocate it for every buffer read.
-            juce::MemoryOutputStream out (bytes, false);
-
-            const auto remaining = stream.getTotalLength() - stream.getPosition();
-
-            if (remaining > 0)
-                out.preallocate ((size_t) std::min ((juce::int64) remaining, (juce::int64) maxBytes + 1));
-
-            while (out.getDataSize() <= maxBytes)
+            if (used == capacity)
             {
-                const auto wanted = std::min (sizeof (buffer), maxBytes + 1 - out.getDataSize());
-                const auto numRead = stream.read (buffer, (int) wanted);
+                // The length given was all there is, unless a read finds more.
+                char probe[4096];
+                const auto numRead = stream.read (probe, (int) std::min (sizeof (probe), limit - used));
 
                 if (numRead <= 0)
                     break;
 
-                if (const auto* zero = static_cast<const char*> (std::memchr (buffer, 0, (size_t) numRead)))
+                capacity = std::min (std::max (2 * capacity, used + (size_t) numRead), limit);
+                bytes.setSize (capacity, false);
+                std::memcpy (static_cast<char*> (bytes.getData()) + used, probe, (size_t) numRead);
+
+                if (std::memchr (probe, 0, (size_t) numRead) != nullptr)
                 {
-                    out.write (buffer, (size_t) (zero - buffer));
+                    used += (size_t) (static_cast<const char*> (std::memchr (probe, 0, (size_t) numRead)) - probe);
                     break;
                 }
 
-                out.write (buffer, (size_t) numRead);
+                used += (size_t) numRead;
+                continue;
             }
+
+            auto* destination = static_cast<char*> (bytes.getData()) + used;
+            const auto numRead = stream.read (destination, (int) std::min (capacity - used, largestRead));
+
+            if (numRead <= 0)
+                break;
+
+            if (const auto* zero = static_cast<const char*> (std::memchr (destination, 0, (size_t) numRead)))
+            {
+                used += (size_t) (zero - destination);
+                break;
+            }
+
+            used += (size_t) numRead;
         }
 
+        bytes.setSize (used, false);
         return bytes;
     }
 
@@ -163,6 +184,21 @@ namespace documentfile
 
         while (p < end)
         {
+            // Eight bytes of ASCII at a time: nearly all of a document.
+            while (end - p >= 8)
+            {
+                juce::uint64 word;
+                std::memcpy (&word, p, sizeof (word));
+
+                if ((word & 0x8080808080808080ull) != 0)
+                    break;
+
+                p += 8;
+            }
+
+            if (p >= end)
+                break;
+
             const auto lead = *p++;
 
             if (lead < 0x80)
@@ -278,110 +314,19 @@ namespace documentfile
 
     namespace
     {
-        // Finds the elements inside the first "Patterns" element below the root of a
-        // text the markup check has passed. Nothing when the text holds markup this
-        // does not follow; the text is then parsed whole.
-        std::optional<std::vector<DocumentParts::Span>> findPatternSpans (const char* text, size_t numBytes)
-        {
-            std::vector<DocumentParts::Span> spans;
-            const auto* end = text + numBytes;
-            int depth = 0;                  // elements open before the tag at p
-            bool inPatterns = false, patternsSeen = false;
-            size_t patternStart = 0;
-
-            const auto skipPast = [end] (const char* from, const char* marker) -> const char*
-            {
-                const std::string_view rest (from, (size_t) (end - from));
-                const auto found = rest.find (marker);
-                return found == std::string_view::npos ? nullptr : from + found + std::strlen (marker);
-            };
-
-            for (auto* p = text; p < end;)
-            {
-                const auto* open = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
-
-                if (open == nullptr)
-                    break;
-
-                const std::string_view tag (open, (size_t) (end - open));
-
-                if (tag.rfind ("<!--", 0) == 0)         p = skipPast (open + 4, "-->");
-                else if (tag.rfind ("<![CDATA[", 0) == 0)  p = skipPast (open + 9, "]]>");
-                else if (tag.rfind ("<?", 0) == 0)     p = skipPast (open + 2, "?>");
-                else if (tag.rfind ("<!", 0) == 0)     return {};
-                else if (tag.rfind ("</", 0) == 0)
-                {
-                    p = skipPast (open + 2, ">");
-                    --depth;
-
-                    if (p != nullptr && inPatterns && depth == 2)
-                        spans.push_back ({ patternStart, (size_t) (p - text) });
-                    else if (inPatterns && depth == 1)
-                        inPatterns = false;
-                }
-                else
-                {
-                    // A start tag: its name, then its attributes up to the closing
-                    // bracket, whose quoted values may hold any bracket.
-                    auto* q = open + 1;
-
-                    while (q < end && *q != '>' && *q != '/' && ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) *q))
-                        ++q;
-
-                    const auto name = juce::String::fromUTF8 (open + 1, (int) (q - open - 1));
-                    char quote = 0;
-                    bool selfClosing = false;
-
-                    for (; q < end; ++q)
-                    {
-                        if (quote != 0)
-                        {
-                            if (*q == quote)
-                                quote = 0;
-                        }
-                        else if (*q == '"' || *q == '\'')
-                            quote = *q;
-                        else if (*q == '>')
-                            break;
-                        else
-                            selfClosing = *q == '/';
-                    }
-
-                    if (q >= end)
-                        return {};
-
-                    p = q + 1;
-
-                    if (depth == 1 && ! patternsSeen && name.equalsIgnoreCase ("Patterns"))
-                    {
-                        patternsSeen = true;
-                        inPatterns = ! selfClosing;
-                    }
-                    else if (inPatterns && depth == 2)
-                    {
-                        patternStart = (size_t) (open - text);
-
-                        if (selfClosing)
-                            spans.push_back ({ patternStart, (size_t) (p - text) });
-                    }
-
-                    if (! selfClosing)
-                        ++depth;
-                }
-
-                if (p == nullptr)
-                    return {};
-            }
-
-            return spans;
-        }
+        thread_local int frameworkPatternReadings = 0;
     }
+
+    ScopedFrameworkPatternReading::ScopedFrameworkPatternReading() noexcept     { ++frameworkPatternReadings; }
+    ScopedFrameworkPatternReading::~ScopedFrameworkPatternReading() noexcept    { --frameworkPatternReadings; }
+    bool ScopedFrameworkPatternReading::isActive() noexcept                     { return frameworkPatternReadings > 0; }
 
     DocumentParts DocumentParts::parse (juce::MemoryBlock&& bytes, ReadProblem* problem, documentbudget::Verdict* verdict)
     {
         ReadProblem unused;
         auto& why = problem != nullptr ? *problem : unused;
         DocumentParts parts;
+        parts.readsPlainPatterns = ! ScopedFrameworkPatternReading::isActive();
 
         auto measure = checkText (bytes.getData(), bytes.getSize(), why, verdict);
 
@@ -393,7 +338,7 @@ namespace documentfile
 
         const auto* text = textOf (bytes.getData(), measure);
         const auto numBytes = measure.textBytes;
-        auto spans = findPatternSpans (text, numBytes);
+        const std::optional<std::vector<Span>> spans (std::move (measure.patternSpans));
 
         if (! spans.has_value() || spans->empty())
         {
@@ -435,17 +380,22 @@ namespace documentfile
         return parts;
     }
 
-    std::unique_ptr<juce::XmlElement> DocumentParts::takeNextPattern (juce::XmlElement& patternsElement, ReadProblem& why)
+    PatternWithNotes DocumentParts::takeNextPattern (juce::XmlElement& patternsElement, ReadProblem& why)
     {
         why = ReadProblem::unreadable;
-        std::unique_ptr<juce::XmlElement> pattern;
+        PatternWithNotes pattern;
 
         if (nextSpan < patternSpans.size())
         {
             const auto span = patternSpans[nextSpan++];
             const auto* text = static_cast<const char*> (bytes.getData()) + textOffset;
-            pattern = juce::XmlDocument (juce::String::fromUTF8 (text + span.begin, (int) (span.end - span.begin)))
-                          .getDocumentElement();
+
+            if (auto plain = readsPlainPatterns ? readPlainPattern (text + span.begin, span.end - span.begin)
+                                                : std::nullopt)
+                pattern = std::move (*plain);
+            else
+                pattern.element = juce::XmlDocument (juce::String::fromUTF8 (text + span.begin, (int) (span.end - span.begin)))
+                                      .getDocumentElement();
 
             // The text up to here is never read again. Given back now, a document
             // being replaced never sits beside the whole text of the new one and
@@ -455,7 +405,7 @@ namespace documentfile
             if (nextSpan == patternSpans.size())
                 bytes.reset();
 
-            if (pattern == nullptr)
+            if (pattern.element == nullptr)
             {
                 failed = true;
                 bytes.reset();
@@ -465,7 +415,7 @@ namespace documentfile
         else
         {
             // A text parsed whole: its patterns are in the tree.
-            for (auto* child = patternsElement.getFirstChildElement(); child != nullptr && pattern == nullptr;)
+            for (auto* child = patternsElement.getFirstChildElement(); child != nullptr && pattern.element == nullptr;)
             {
                 auto* next = child->getNextElement();
                 patternsElement.removeChildElement (child, false);
@@ -473,12 +423,12 @@ namespace documentfile
                 if (child->isTextElement())
                     delete child;
                 else
-                    pattern.reset (child);
+                    pattern.element.reset (child);
 
                 child = next;
             }
 
-            if (pattern == nullptr)
+            if (pattern.element == nullptr)
                 return {};
         }
 
@@ -644,10 +594,19 @@ bool TempelloDocument::importFromXML (juce::InputStream& stream, documentfile::R
         {
             // One pattern's tree at a time, gone once its pattern is built: the next
             // pattern is parsed and built in the room it leaves.
-            while (auto patternElement = parts.takeNextPattern (*patternsElement, why))
+            for (;;)
             {
-                makeLengthsUsable (*patternElement);
-                read.patterns.push_back (std::make_shared<Pattern> (*this, patternElement.get()));
+                auto next = parts.takeNextPattern (*patternsElement, why);
+
+                if (next.element == nullptr)
+                    break;
+
+                makeLengthsUsable (*next.element);
+
+                if (next.notesReadFromText)
+                    read.patterns.push_back (std::make_shared<Pattern> (*this, next.element.get(), next.notesOfTracks));
+                else
+                    read.patterns.push_back (std::make_shared<Pattern> (*this, next.element.get()));
             }
 
             built = ! parts.failed;

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "model/DocumentBudget.h"
+#include "model/PlainPatternReader.h"
 
 #include <memory>
 #include <vector>
@@ -26,6 +27,12 @@ namespace documentfile
         tooLarge        // would take more than the document budget allows (model/DocumentBudget.h)
     };
 
+    // Bytes of a text, from begin up to end.
+    struct TextSpan
+    {
+        size_t begin = 0, end = 0;
+    };
+
     // What a text declares, found before anything is parsed or built from it.
     struct TextMeasure
     {
@@ -35,6 +42,9 @@ namespace documentfile
         size_t textOffset = 0;              // where the text starts (past a byte-order mark)
         size_t textBytes = 0;               // and its length, up to any zero byte
         juce::String rootTag;               // the tag of the first element, as written
+        // The elements inside the first "Patterns" of the root (in any letter
+        // case), from the start of the text.
+        std::vector<TextSpan> patternSpans;
     };
 
     // The first step of every read, and of every save: checks the markup (well
@@ -73,10 +83,7 @@ namespace documentfile
     // next is made. The checks are parseDocument's.
     struct DocumentParts
     {
-        struct Span
-        {
-            size_t begin = 0, end = 0;          // bytes of the text
-        };
+        using Span = TextSpan;
 
         // Null root, with the reason in `problem` (and `verdict`), when the text is refused.
         static DocumentParts parse (juce::MemoryBlock&& bytes, ReadProblem* problem = nullptr,
@@ -84,8 +91,12 @@ namespace documentfile
 
         // The next pattern element, taken out of the patterns element when the text
         // was parsed whole; null after the last one, or with `failed` set when one
-        // could not be parsed.
-        std::unique_ptr<juce::XmlElement> takeNextPattern (juce::XmlElement& patternsElement, ReadProblem& why);
+        // could not be parsed. A pattern's text in the program's own form is read
+        // without the framework's parser, its notes straight into their values.
+        PatternWithNotes takeNextPattern (juce::XmlElement& patternsElement, ReadProblem& why);
+
+        // Off while a ScopedFrameworkPatternReading exists on this thread.
+        bool readsPlainPatterns = true;
 
         std::unique_ptr<juce::XmlElement> root;
         bool failed = false;
@@ -97,6 +108,22 @@ namespace documentfile
         size_t textOffset = 0;
         std::vector<Span> patternSpans;
         size_t nextSpan = 0;
+    };
+
+    // For the tests and the fuzzing harnesses, which check that both readers read
+    // the same: while one of these exists, the document reader on this thread
+    // reads every pattern with the framework's parser, as it did before it read
+    // the program's own form itself.
+    class ScopedFrameworkPatternReading
+    {
+    public:
+        ScopedFrameworkPatternReading() noexcept;
+        ~ScopedFrameworkPatternReading() noexcept;
+
+        static bool isActive() noexcept;
+
+        ScopedFrameworkPatternReading (const ScopedFrameworkPatternReading&) = delete;
+        ScopedFrameworkPatternReading& operator= (const ScopedFrameworkPatternReading&) = delete;
     };
 
     // Reads and parses a whole file as parseDocument does, reading no more of a

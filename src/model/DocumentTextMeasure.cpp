@@ -34,13 +34,32 @@ namespace documentfile
         // patterns, and one pattern at a time). Counting allocates nothing, and
         // runs over the whole text (which the text limit keeps to a fraction of a
         // second), so a refusal can say how much the file asks for.
+        // What each ASCII byte is to the measure, looked up once per byte: a
+        // document has tens of millions of them.
+        struct MeasureAsciiClasses
+        {
+            constexpr MeasureAsciiClasses()
+            {
+                for (int c = 0; c < 128; ++c)
+                {
+                    blank[c] = c == ' ' || (c >= '\t' && c <= '\r');
+                    name[c] = c > ' ' && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'';
+                }
+            }
+
+            bool blank[256] {};     // bytes from 128 are parts of longer characters
+            bool name[256] {};
+        };
+
+        constexpr MeasureAsciiClasses measureAsciiClasses {};
+
         class DocumentTextMeasurer
         {
         public:
             // The text must be well-formed UTF-8; it is read in place, as bytes where
             // only ASCII matters (every byte of a longer sequence is above 0x7f).
             DocumentTextMeasurer (const char* text, size_t numBytes)
-                : p (text), end (text + numBytes)
+                : p (text), start (text), end (text + numBytes)
             {
                 size.textBytes = (juce::int64) numBytes;
             }
@@ -158,6 +177,7 @@ namespace documentfile
             }
 
             DocumentSize size;
+            std::vector<TextSpan> patternSpans;
 
         private:
             // A name as it stands in the text, compared in place: a document has
@@ -320,6 +340,7 @@ namespace documentfile
                 }
                 else if (element.role == Role::pattern)
                 {
+                    patternSpans.push_back ({ (size_t) (patternStart - start), (size_t) (p - start) });
                     const auto bytes = (juce::int64) (p - patternStart);
                     largestPatternNodes = std::max (largestPatternNodes, currentPatternNodes);
                     largestPatternBytes = std::max (largestPatternBytes, bytes);
@@ -548,8 +569,17 @@ namespace documentfile
             static bool hasContent (const char* from, const char* to)
             {
                 for (size_t numBytes = 0; from < to; from += numBytes)
-                    if (! isBlank (characterAt (from, numBytes)))
+                {
+                    // The indentation between tags: ASCII blanks.
+                    if (measureAsciiClasses.blank[(juce::uint8) *from])
+                    {
+                        numBytes = 1;
+                        continue;
+                    }
+
+                    if ((juce::uint8) *from < 0x80 || ! isBlank (characterAt (from, numBytes)))
                         return true;
+                }
 
                 return false;
             }
@@ -574,12 +604,22 @@ namespace documentfile
                 return (juce::int64) index;
             }
 
+
             void skipBlanks()
             {
                 size_t numBytes = 0;
 
-                while (p < end && isBlank (characterAt (p, numBytes)))
+                for (;;)
+                {
+                    // ASCII, nearly all of a document, without decoding.
+                    while (p < end && measureAsciiClasses.blank[(juce::uint8) *p])
+                        ++p;
+
+                    if (p >= end || (juce::uint8) *p < 0x80 || ! isBlank (characterAt (p, numBytes)))
+                        return;
+
                     p += numBytes;
+                }
             }
 
             Name readName()
@@ -587,8 +627,16 @@ namespace documentfile
                 const auto* nameStart = p;
                 size_t numBytes = 0;
 
-                while (p < end && isNameChar (characterAt (p, numBytes)))
+                for (;;)
+                {
+                    while (p < end && measureAsciiClasses.name[(juce::uint8) *p])
+                        ++p;
+
+                    if (p >= end || (juce::uint8) *p < 0x80 || ! isNameChar (characterAt (p, numBytes)))
+                        break;
+
                     p += numBytes;
+                }
 
                 return { nameStart, (size_t) (p - nameStart) };
             }
@@ -637,13 +685,10 @@ namespace documentfile
                     const auto quote = *p++;
                     const auto* valueStart = p;
 
+                    // The text ends at its first zero byte, so only "<" can end a value early.
                     while (p < end && *p != quote)
-                    {
-                        if (*p == '<' || *p == 0)
+                        if (*p++ == '<')
                             return ReadProblem::unreadable;
-
-                        ++p;
-                    }
 
                     if (p >= end)
                         return ReadProblem::unreadable;
@@ -660,6 +705,7 @@ namespace documentfile
             }
 
             const char* p;
+            const char* const start;
             const char* const end;
             std::vector<OpenElement> open;
 
@@ -784,6 +830,7 @@ namespace documentfile
         DocumentTextMeasurer measurer (text, numBytes);
         measure.problem = measurer.run();
         measure.size = measurer.size;
+        measure.patternSpans = std::move (measurer.patternSpans);
 
         if (measure.problem == ReadProblem::none)
         {

@@ -1,5 +1,7 @@
 #include "model/FileReplacement.h"
 
+#include <thread>
+
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <fcntl.h>
@@ -77,6 +79,53 @@ namespace
 
         return {};
     }
+
+    // Replacing a large file gives back its pages when its last name goes, which
+    // for a large document takes a good part of the time its text takes to write.
+    // A second name made for it beforehand (a hard link, named as a temporary of
+    // ours) keeps the rename from doing that; the name goes afterwards, on a thread
+    // of its own. One left behind (the program ended in between) is an old
+    // temporary that a later replacement in the folder removes.
+    constexpr juce::int64 sizeWorthRemovingAside = (juce::int64) 8 << 20;
+
+    juce::File nameForLaterRemoval (const juce::File& target)
+    {
+       #if JUCE_WINDOWS
+        juce::ignoreUnused (target);
+        return {};
+       #else
+        if (target.getSize() < sizeWorthRemovingAside)
+            return {};
+
+        juce::Random random;
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto digits = juce::String::toHexString (random.nextInt()).paddedLeft ('0', randomDigits);
+            const auto name = target.getSiblingFile ("." + target.getFileName() + "." + digits + temporaryExtension);
+
+            if (::link (target.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) == 0)
+                return name;
+
+            if (errno != EEXIST)
+                return {};
+        }
+
+        return {};
+       #endif
+    }
+
+    void removeAside (const juce::File& name)
+    {
+        try
+        {
+            std::thread ([name] { name.deleteFile(); }).detach();
+        }
+        catch (...)
+        {
+            name.deleteFile();
+        }
+    }
 }
 
 namespace filereplacement
@@ -136,8 +185,19 @@ namespace filereplacement
             }
         }
 
+        const auto oldName = written ? nameForLaterRemoval (target) : juce::File();
+
         if (written && temporary.replaceFileIn (target))
+        {
+            if (oldName != juce::File())
+                removeAside (oldName);
+
             return true;
+        }
+
+        // The file is still there under its own name: its second name goes at once.
+        if (oldName != juce::File())
+            oldName.deleteFile();
 
         temporary.deleteFile();
         return false;

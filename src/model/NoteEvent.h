@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 // The value types of a track's note grid and of its rendered notes.
 
@@ -95,3 +96,19 @@ struct NoteRange
     }
     bool operator!= (const NoteRange& other) const noexcept { return ! operator== (other); }
 };
+
+// What one note element of a file says, as the note reader takes it: the value of
+// each attribute it reads (the first of that name), where the element has one. The
+// document reader fills this from the text without making the element.
+struct NoteElementValues
+{
+    std::optional<int> index, noteNo, durationTick, substepDiv, ssDivMethod;
+    std::optional<double> velocity, probability;
+    std::optional<bool> selected, muted;
+
+    // "DeltaVelRelAdditive" of the first child elements, as many as a note can play;
+    // numChildren counts every child.
+    std::array<std::optional<double>, CoreNoteEvent::maxSubNotes> subNoteDeltas;
+    int numChildren = 0;
+};
+

@@ -4,95 +4,185 @@ namespace
 {
     // What every empty cell reads as.
     const NoteEvent emptyCell {};
+
+    // A track's first block holds a few cells; each next one twice as many, up to this.
+    constexpr size_t firstCellBlockSize = 4;
+    constexpr size_t largestCellBlockSize = 32;
 }
 
-void NoteGrid::assign (size_t numSteps)
+//==============================================================================
+NoteEvent* NoteGrid::CellStore::make()
 {
-    steps.clear();
-    steps.resize (numSteps);
+    if (! spare.empty())
+    {
+        auto* cell = spare.back();
+        spare.pop_back();
+        return cell;
+    }
+
+    if (blocks.empty() || usedInLastBlock == lastBlockSize)
+    {
+        const auto size = blocks.empty() ? firstCellBlockSize : std::min (2 * lastBlockSize, largestCellBlockSize);
+        blocks.push_back (std::make_unique<NoteEvent[]> (size));
+        lastBlockSize = size;
+        usedInLastBlock = 0;
+    }
+
+    return &blocks.back()[usedInLastBlock++];
 }
 
-void NoteGrid::resize (size_t numSteps)
+void NoteGrid::CellStore::release (NoteEvent* cell) noexcept
 {
-    steps.resize (numSteps);
+    *cell = NoteEvent {};
+
+    try
+    {
+        spare.push_back (cell);
+    }
+    catch (...)
+    {
+        // Out of memory: the cell is not reused, and goes with its block.
+    }
 }
 
-NoteGrid::StepCells::iterator NoteGrid::lowerBound (StepCells& cells, int note) noexcept
+void NoteGrid::CellStore::clear() noexcept
 {
-    return std::lower_bound (cells.begin(), cells.end(), note,
-                             [] (const Slot& slot, int n) { return slot.note < n; });
+    blocks.clear();
+    spare.clear();
+    lastBlockSize = usedInLastBlock = 0;
 }
 
-NoteGrid::StepCells::const_iterator NoteGrid::lowerBound (const StepCells& cells, int note) noexcept
+void NoteGrid::CellStore::swap (CellStore& other) noexcept
 {
-    return std::lower_bound (cells.begin(), cells.end(), note,
-                             [] (const Slot& slot, int n) { return slot.note < n; });
+    blocks.swap (other.blocks);
+    spare.swap (other.spare);
+    std::swap (lastBlockSize, other.lastBlockSize);
+    std::swap (usedInLastBlock, other.usedInLastBlock);
+}
+
+size_t NoteGrid::CellStore::numHeld() const noexcept
+{
+    if (blocks.empty())
+        return 0;
+
+    // Every block but the last is full; the last holds usedInLastBlock.
+    size_t held = usedInLastBlock, size = firstCellBlockSize;
+
+    for (size_t i = 0; i + 1 < blocks.size(); ++i)
+    {
+        held += size;
+        size = std::min (2 * size, largestCellBlockSize);
+    }
+
+    return held;
+}
+
+//==============================================================================
+void NoteGrid::assign (size_t newNumSteps)
+{
+    slots.clear();
+    cells.clear();
+    stepCount = newNumSteps;
+}
+
+void NoteGrid::resize (size_t newNumSteps)
+{
+    if (newNumSteps < stepCount)
+    {
+        const auto cut = firstSlotOf (newNumSteps);
+
+        for (auto it = cut; it != slots.end(); ++it)
+            cells.release (it->cell);
+
+        slots.erase (cut, slots.end());
+    }
+
+    stepCount = newNumSteps;
+}
+
+void NoteGrid::swap (NoteGrid& other) noexcept
+{
+    std::swap (stepCount, other.stepCount);
+    slots.swap (other.slots);
+    cells.swap (other.cells);
+}
+
+NoteGrid::Slots::iterator NoteGrid::lowerBound (std::uint32_t key) noexcept
+{
+    return std::lower_bound (slots.begin(), slots.end(), key,
+                             [] (const Slot& slot, std::uint32_t k) { return slot.key < k; });
+}
+
+NoteGrid::Slots::const_iterator NoteGrid::lowerBound (std::uint32_t key) const noexcept
+{
+    return std::lower_bound (slots.begin(), slots.end(), key,
+                             [] (const Slot& slot, std::uint32_t k) { return slot.key < k; });
 }
 
 NoteEvent* NoteGrid::find (size_t step, int note) noexcept
 {
-    auto& cells = steps[step];
-    auto it = lowerBound (cells, note);
-    return it != cells.end() && it->note == note ? it->cell.get() : nullptr;
+    const auto key = keyOf (step, note);
+    auto it = lowerBound (key);
+    return it != slots.end() && it->key == key ? it->cell : nullptr;
 }
 
 const NoteEvent* NoteGrid::find (size_t step, int note) const noexcept
 {
-    const auto& cells = steps[step];
-    auto it = lowerBound (cells, note);
-    return it != cells.end() && it->note == note ? it->cell.get() : nullptr;
+    const auto key = keyOf (step, note);
+    auto it = lowerBound (key);
+    return it != slots.end() && it->key == key ? it->cell : nullptr;
 }
 
 NoteEvent& NoteGrid::obtain (size_t step, int note)
 {
-    auto& cells = steps[step];
-    auto it = lowerBound (cells, note);
+    const auto key = keyOf (step, note);
 
-    if (it != cells.end() && it->note == note)
+    // Notes mostly come in order (a file, a copied track): they go at the end.
+    auto it = ! slots.empty() && slots.back().key < key ? slots.end() : lowerBound (key);
+
+    if (it != slots.end() && it->key == key)
         return *it->cell;
 
-    // Most steps hold one to three notes: room for a few from the start spares the
-    // first reallocations.
-    const auto index = it - cells.begin();
+    const auto index = it - slots.begin();
 
-    if (cells.capacity() == 0)
-        cells.reserve (2);
+    // What can fail comes before anything changes (room grows by half again, as
+    // an insertion into a full list would).
+    if (slots.size() == slots.capacity())
+        slots.reserve (std::max ((size_t) 4, slots.capacity() + slots.capacity() / 2));
 
-    auto inserted = cells.insert (cells.begin() + index, Slot { note, std::make_unique<NoteEvent>() });
-    return *inserted->cell;
+    auto* cell = cells.make();
+    slots.insert (slots.begin() + index, Slot { key, cell });
+    return *cell;
 }
 
 bool NoteGrid::remove (size_t step, int note)
 {
-    auto& cells = steps[step];
-    auto it = lowerBound (cells, note);
+    const auto key = keyOf (step, note);
+    auto it = lowerBound (key);
 
-    if (it == cells.end() || it->note != note)
+    if (it == slots.end() || it->key != key)
         return false;
 
-    cells.erase (it);
+    cells.release (it->cell);
+    slots.erase (it);
 
-    if (cells.empty())
-        StepCells().swap (cells);
+    if (slots.empty())
+        cells.clear();
 
     return true;
 }
 
 size_t NoteGrid::clearStep (size_t step) noexcept
 {
-    const auto removed = steps[step].size();
-    StepCells().swap (steps[step]);
+    const auto first = firstSlotOf (step);
+    const auto last = firstSlotOf (step + 1);
+    const auto removed = (size_t) (last - first);
+
+    for (auto it = first; it != last; ++it)
+        cells.release (it->cell);
+
+    slots.erase (first, last);
     return removed;
-}
-
-size_t NoteGrid::numCells() const noexcept
-{
-    size_t count = 0;
-
-    for (const auto& cells : steps)
-        count += cells.size();
-
-    return count;
 }
 
 NoteEvent& NoteGrid::cellAt (size_t step, size_t note) noexcept

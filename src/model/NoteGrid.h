@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <type_traits>
@@ -11,9 +12,9 @@
 
 // A track's notes: steps x 128 cells, addressed as grid[step][note] as if every cell were
 // there. Only the cells that hold a note are stored (a track is nearly all empty cells),
-// each step keeping its own in note order. A stored cell stays where it was made until
-// its note is removed, so a reference to a note's cell outlives edits of other notes,
-// as it would in a grid of every cell.
+// listed in step and note order. A stored cell stays where it was made until its note
+// is removed, so a reference to a note's cell outlives edits of other notes, as it
+// would in a grid of every cell.
 //
 // Reading an empty cell gives an empty cell: exists false and every other field at its
 // default. A write through the reference of an empty cell is not kept; notes come and go
@@ -108,8 +109,8 @@ public:
     NoteGrid (const NoteGrid&) = delete;
     NoteGrid& operator= (const NoteGrid&) = delete;
 
-    size_t size() const noexcept            { return steps.size(); }
-    bool empty() const noexcept             { return steps.empty(); }
+    size_t size() const noexcept            { return stepCount; }
+    bool empty() const noexcept             { return stepCount == 0; }
 
     Step operator[] (size_t step) noexcept              { return { this, step }; }
     ConstStep operator[] (size_t step) const noexcept   { return { this, step }; }
@@ -124,7 +125,7 @@ public:
     // Cuts steps off the end, or adds empty ones.
     void resize (size_t numSteps);
     // Trades the stored cells with another grid; nothing is copied.
-    void swap (NoteGrid& other) noexcept    { steps.swap (other.steps); }
+    void swap (NoteGrid& other) noexcept;
 
     // ---- stored cells ---------------------------------------------------------
     // The cell of a note, or null when the cell holds none.
@@ -145,53 +146,146 @@ public:
     template <typename Fn>
     void forEachCell (size_t step, Fn&& fn)
     {
-        for (auto& slot : steps[step])
-            fn (slot.note, *slot.cell);
+        for (auto it = firstSlotOf (step), end = firstSlotOf (step + 1); it != end; ++it)
+            fn (noteOf (*it), *it->cell);
     }
 
     template <typename Fn>
     void forEachCell (size_t step, Fn&& fn) const
     {
-        for (const auto& slot : steps[step])
-            fn (slot.note, static_cast<const NoteEvent&> (*slot.cell));
+        for (auto it = firstSlotOf (step), end = firstSlotOf (step + 1); it != end; ++it)
+            fn (noteOf (*it), static_cast<const NoteEvent&> (*it->cell));
     }
 
     // The same for every step, in step order: fn (step, note, cell).
     template <typename Fn>
     void forEachCell (Fn&& fn)
     {
-        for (size_t s = 0; s < steps.size(); ++s)
-            for (auto& slot : steps[s])
-                fn (s, slot.note, *slot.cell);
+        for (auto& slot : slots)
+            fn (stepOf (slot), noteOf (slot), *slot.cell);
     }
 
     template <typename Fn>
     void forEachCell (Fn&& fn) const
     {
-        for (size_t s = 0; s < steps.size(); ++s)
-            for (const auto& slot : steps[s])
-                fn (s, slot.note, static_cast<const NoteEvent&> (*slot.cell));
+        for (const auto& slot : slots)
+            fn (stepOf (slot), noteOf (slot), static_cast<const NoteEvent&> (*slot.cell));
     }
 
-    size_t numCellsInStep (size_t step) const noexcept    { return steps[step].size(); }
-    size_t numCells() const noexcept;
+    // Walks every step that holds cells, in step order, with no search:
+    // fn (step, cells), where `cells` is a range of (note, cell) in note order. fn
+    // must not add or remove cells of the grid.
+    template <typename Fn>
+    void forEachStepWithCells (Fn&& fn)
+    {
+        for (auto first = slots.begin(); first != slots.end();)
+        {
+            const auto step = stepOf (*first);
+            auto last = first;
+
+            while (last != slots.end() && stepOf (*last) == step)
+                ++last;
+
+            fn (step, CellRange { first, last });
+            first = last;
+        }
+    }
+
+    size_t numCellsInStep (size_t step) const noexcept
+    {
+        return (size_t) (firstSlotOf (step + 1) - firstSlotOf (step));
+    }
+
+    size_t numCells() const noexcept        { return slots.size(); }
+
+    // Gives back the room the list of cells keeps for more: for a grid read whole.
+    void compact()                          { slots.shrink_to_fit(); }
+
+    // Cells the grid holds memory for: those in use and those kept for reuse.
+    size_t numCellsHeld() const noexcept    { return cells.numHeld(); }
+
+    // What a stored cell costs, for the memory figures: the cell and its entry in the list.
+    static constexpr size_t bytesPerCell() noexcept    { return sizeof (NoteEvent) + sizeof (Slot); }
 
 private:
+    // One entry per stored cell, ordered by step and then note: a track's whole list
+    // of notes in one block, where a list per step cost each step a block of its own.
     struct Slot
     {
-        int note = 0;
-        std::unique_ptr<NoteEvent> cell;
+        std::uint32_t key = 0;          // step * numNotes + note
+        NoteEvent* cell = nullptr;      // in `cells`, never moved
     };
 
-    using StepCells = std::vector<Slot>;
+    // The cells themselves, in blocks that are never moved: a note's cell stays where
+    // it is while the list of entries grows and shrinks. Blocks grow from a few cells
+    // (most tracks are short) to a fixed size; cells of removed notes are reused.
+    class CellStore
+    {
+    public:
+        NoteEvent* make();
+        void release (NoteEvent* cell) noexcept;
+        void clear() noexcept;
+        void swap (CellStore& other) noexcept;
+        size_t numHeld() const noexcept;
+
+    private:
+        std::vector<std::unique_ptr<NoteEvent[]>> blocks;
+        size_t lastBlockSize = 0, usedInLastBlock = 0;
+        std::vector<NoteEvent*> spare;
+    };
+
+    static constexpr std::uint32_t keyOf (size_t step, int note) noexcept
+    {
+        return (std::uint32_t) step * (std::uint32_t) numNotes + (std::uint32_t) note;
+    }
+
+    static size_t stepOf (const Slot& slot) noexcept    { return slot.key / (std::uint32_t) numNotes; }
+    static int noteOf (const Slot& slot) noexcept       { return (int) (slot.key % (std::uint32_t) numNotes); }
+
+    using Slots = std::vector<Slot>;
+
+public:
+    // The cells of one step, as forEachStepWithCells hands them out.
+    class CellRange
+    {
+    public:
+        struct Entry
+        {
+            int note;
+            NoteEvent& cell;
+        };
+
+        class iterator
+        {
+        public:
+            explicit iterator (Slots::iterator at) noexcept : slot (at) {}
+            Entry operator*() const noexcept                { return { noteOf (*slot), *slot->cell }; }
+            iterator& operator++() noexcept                 { ++slot; return *this; }
+            bool operator!= (const iterator& other) const noexcept { return slot != other.slot; }
+
+        private:
+            Slots::iterator slot;
+        };
+
+        iterator begin() const noexcept     { return iterator (first); }
+        iterator end() const noexcept       { return iterator (last); }
+
+        Slots::iterator first, last;
+    };
+
+private:
+
+    Slots::iterator lowerBound (std::uint32_t key) noexcept;
+    Slots::const_iterator lowerBound (std::uint32_t key) const noexcept;
+    Slots::iterator firstSlotOf (size_t step) noexcept              { return lowerBound (keyOf (step, 0)); }
+    Slots::const_iterator firstSlotOf (size_t step) const noexcept  { return lowerBound (keyOf (step, 0)); }
 
     NoteEvent& cellAt (size_t step, size_t note) noexcept;
     const NoteEvent& cellAt (size_t step, size_t note) const noexcept;
 
-    static StepCells::iterator lowerBound (StepCells& cells, int note) noexcept;
-    static StepCells::const_iterator lowerBound (const StepCells& cells, int note) noexcept;
-
-    std::vector<StepCells> steps;
+    size_t stepCount = 0;
+    Slots slots;
+    CellStore cells;
 
     // What a write through an empty cell's reference lands in: made empty again before
     // every hand-out.

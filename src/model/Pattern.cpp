@@ -33,6 +33,13 @@ Pattern::Pattern (TempelloDocument& doc, juce::XmlElement* element)
     importFromXML (element, false);
 }
 
+Pattern::Pattern (TempelloDocument& doc, juce::XmlElement* element,
+                  const std::vector<std::vector<NoteElementValues>>& notesOfTracks)
+    : document (doc)
+{
+    readFromXml (element, &notesOfTracks);
+}
+
 Pattern::~Pattern()
 {
     // Views may still hold a track of this pattern; they hear nothing more from it.
@@ -79,6 +86,21 @@ void Pattern::importFromXML (juce::XmlElement* element, bool notify)
     if (element == nullptr)
         return;
 
+    readFromXml (element, nullptr);
+
+    if (notify)
+    {
+        document.touch (true);
+        document.song->reconstruct();
+        document.notifyListeners (DocInfoUpdateListener::PatternPropertiesChanged);
+    }
+}
+
+void Pattern::readFromXml (juce::XmlElement* element, const std::vector<std::vector<NoteElementValues>>* notesOfTracks)
+{
+    if (element == nullptr)
+        return;
+
     name = element->getStringAttribute ("name", "Pattern");
     uuid = element->getStringAttribute ("uuid");
     document.patternUuidChanged();
@@ -87,14 +109,16 @@ void Pattern::importFromXML (juce::XmlElement* element, bool notify)
 
     document.tracksMayHaveLeft();
     tracks.clear();
-    for (auto* child : element->getChildIterator())
-        tracks.push_back (std::make_shared<Track> (document, this, child));
+    size_t index = 0;
 
-    if (notify)
+    for (auto* child : element->getChildIterator())
     {
-        document.touch (true);
-        document.song->reconstruct();
-        document.notifyListeners (DocInfoUpdateListener::PatternPropertiesChanged);
+        if (notesOfTracks != nullptr && index < notesOfTracks->size())
+            tracks.push_back (std::make_shared<Track> (document, this, child, (*notesOfTracks)[index]));
+        else
+            tracks.push_back (std::make_shared<Track> (document, this, child));
+
+        ++index;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Scheduling.h"
+#include "model/NoteEvent.h"
 
 class TempelloDocument;
 class Track;
@@ -39,6 +40,10 @@ class Pattern
 public:
     Pattern (TempelloDocument& document, juce::String name);
     Pattern (TempelloDocument& document, juce::XmlElement* element);
+    // The same, with each track's notes given as read from the text (one list per
+    // child element of the pattern, in order).
+    Pattern (TempelloDocument& document, juce::XmlElement* element,
+             const std::vector<std::vector<NoteElementValues>>& notesOfTracks);
     virtual ~Pattern();
 
     // A new "Pattern" element with every track and its notes; the caller owns it.
@@ -90,6 +95,7 @@ public:
 private:
     int getLargestNumbering() const;
     juce::XmlElement* createElementWithoutTracks() const;
+    void readFromXml (juce::XmlElement* element, const std::vector<std::vector<NoteElementValues>>* notesOfTracks);
 
     JUCE_DECLARE_NON_COPYABLE (Pattern)
 };

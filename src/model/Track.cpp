@@ -316,7 +316,7 @@ bool Track::removeCell (int step, int note)
 
     if (trackNoteSet.count (note) != 0
         && std::none_of (stepNoteSets.begin(), stepNoteSets.end(),
-                         [note] (const std::set<int>& set) { return set.count (note) != 0; }))
+                         [note] (const NoteNumberSet& set) { return set.contains (note); }))
         trackNoteSet.erase (note);
 
     return true;

@@ -8,6 +8,7 @@
 #include "model/AtomicSlot.h"
 #include "model/NoteEvent.h"
 #include "model/NoteGrid.h"
+#include "model/NoteNumberSet.h"
 #include "model/PriorityMutex.h"
 #include "model/RecordArm.h"
 #include "model/TrackDocument.h"
@@ -86,6 +87,10 @@ public:
     Track (TrackDocument& document, Pattern* pattern, int numBeats, int subdiv, int channel,
            const juce::String& name, int numbering);
     Track (TrackDocument& document, Pattern* pattern, juce::XmlElement* element);
+    // The same, with the notes given as read from the element's text (the element's
+    // own notes, if any, are not read).
+    Track (TrackDocument& document, Pattern* pattern, juce::XmlElement* element,
+           const std::vector<NoteElementValues>& notes);
     ~Track() override;
 
     Track (const Track&) = delete;
@@ -146,6 +151,8 @@ public:
 
     // ---- XML --------------------------------------------------------------
     juce::XmlElement* exportToXML (bool withoutNotes) const;
+    // What a note element says, as the note reader reads it.
+    static NoteElementValues readNoteElement (const juce::XmlElement& note);
     // The same element with its notes, written as text without building it.
     void writeXml (XmlTextWriter& writer) const;
 
@@ -237,7 +244,7 @@ public:
     std::unique_ptr<Scale> lockedScale;
     std::atomic<NoteRange> noteRange { NoteRange {} };
     std::atomic<juce::MidiOutput*> outputDevice { nullptr };   // not owned
-    std::vector<std::set<int>> stepNoteSets;
+    std::vector<NoteNumberSet> stepNoteSets;           // the notes in range, per step
     std::set<int> trackNoteSet;
     std::vector<TrackInfoUpdateListener*> listeners;    // not owned
 
@@ -290,7 +297,9 @@ private:
     void writeCell (int step, int note, const CoreNoteEvent& event);
     bool removeCell (int step, int note);
     void advanceRenderGeneration() noexcept;
+    void readFromXml (juce::XmlElement& element, const std::vector<NoteElementValues>* notes);
     void readNotes (const juce::XmlElement& notes);
+    void readNote (const NoteElementValues& values);
     void readModulators (const juce::XmlElement* modulatorsElement);
     bool writeDraggedNotes (bool copy);
     void pruneTrackNoteSet();

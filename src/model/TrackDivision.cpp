@@ -46,7 +46,7 @@ void Track::changeDivision (int newSubdiv)
     }
 
     NoteGrid newGrid ((size_t) newSteps);
-    std::vector<std::set<int>> newStepNoteSets ((size_t) newSteps);
+    std::vector<NoteNumberSet> newStepNoteSets ((size_t) newSteps);
 
     {
         const std::lock_guard<RecursivePriorityMutex> lock (trackLock);

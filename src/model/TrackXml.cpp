@@ -31,14 +31,6 @@ namespace
 
     int boolAsInt (bool b) { return b ? 1 : 0; }
 
-    // A number the file spells but nothing can compute with or write back ("nan",
-    // "inf", beyond the range of a float) reads as the attribute's default.
-    float readFiniteFloat (const juce::XmlElement& element, const char* attributeName, float fallback)
-    {
-        const auto value = (float) element.getDoubleAttribute (attributeName, (double) fallback);
-        return std::isfinite (value) ? value : fallback;
-    }
-
     // Names made once: building an identifier from text looks it up in the
     // framework's string pool, under a lock, every time.
     struct NoteIds
@@ -237,6 +229,21 @@ Track::Track (TrackDocument& doc, Pattern* owningPattern, juce::XmlElement* elem
       pattern (owningPattern)
 {
     jassert (element != nullptr);
+    readFromXml (*element, nullptr);
+}
+
+Track::Track (TrackDocument& doc, Pattern* owningPattern, juce::XmlElement* element,
+              const std::vector<NoteElementValues>& notes)
+    : document (doc),
+      pattern (owningPattern)
+{
+    jassert (element != nullptr);
+    readFromXml (*element, &notes);
+}
+
+void Track::readFromXml (juce::XmlElement& xml, const std::vector<NoteElementValues>* notes)
+{
+    auto* element = &xml;
 
     uuid = element->getStringAttribute ("uuid");
 
@@ -298,8 +305,17 @@ Track::Track (TrackDocument& doc, Pattern* owningPattern, juce::XmlElement* elem
     readModulators (findChildIgnoringCase (*element, "Modulators"));
     registerWithModulators();
 
-    if (auto* notes = findChildIgnoringCase (*element, "Notes"))
-        readNotes (*notes);
+    if (notes != nullptr)
+    {
+        for (const auto& note : *notes)
+            readNote (note);
+    }
+    else if (auto* notesElement = findChildIgnoringCase (*element, "Notes"))
+    {
+        readNotes (*notesElement);
+    }
+
+    grid.compact();
 
     // Rendered once, after every note is in: the same result as rendering per note.
     applyAllModulation (true);
@@ -339,39 +355,89 @@ void Track::readModulators (const juce::XmlElement* modulatorsElement)
     }
 }
 
+NoteElementValues Track::readNoteElement (const juce::XmlElement& note)
+{
+    static const NoteIds ids;
+    NoteElementValues values;
+
+    const auto readInt = [&note] (const juce::Identifier& name, std::optional<int>& value)
+    {
+        if (note.hasAttribute (name))
+            value = note.getIntAttribute (name);
+    };
+
+    const auto readDouble = [&note] (const juce::Identifier& name, std::optional<double>& value)
+    {
+        if (note.hasAttribute (name))
+            value = note.getDoubleAttribute (name);
+    };
+
+    const auto readBool = [&note] (const juce::Identifier& name, std::optional<bool>& value)
+    {
+        if (note.hasAttribute (name))
+            value = note.getBoolAttribute (name);
+    };
+
+    readInt (ids.index, values.index);
+    readInt (ids.noteNo, values.noteNo);
+    readInt (ids.durationTick, values.durationTick);
+    readDouble (ids.velocity, values.velocity);
+    readInt (ids.substepDiv, values.substepDiv);
+    readInt (ids.ssDivMethod, values.ssDivMethod);
+    readBool (ids.selected, values.selected);
+    readBool (ids.muted, values.muted);
+    readDouble (ids.probability, values.probability);
+
+    // Every child counts, whatever its name (a text element too).
+    for (auto* subNote : note.getChildIterator())
+    {
+        if (values.numChildren < CoreNoteEvent::maxSubNotes && subNote->hasAttribute (ids.deltaVelRelAdditive))
+            values.subNoteDeltas[(size_t) values.numChildren] = subNote->getDoubleAttribute (ids.deltaVelRelAdditive);
+
+        ++values.numChildren;
+    }
+
+    return values;
+}
+
 void Track::readNotes (const juce::XmlElement& notes)
 {
-    const int numSteps = getNumSteps();
-
+    // Every child is read as a note, whatever its name.
     for (auto* child : notes.getChildIterator())
+        readNote (readNoteElement (*child));
+}
+
+void Track::readNote (const NoteElementValues& values)
+{
+    // A number the file spells but nothing can compute with or write back ("nan",
+    // "inf", beyond the range of a float) reads as the attribute's default.
+    const auto finiteFloat = [] (const std::optional<double>& value, float fallback)
     {
-        const int step = child->getIntAttribute ("Index", 0);
-        const int note = child->getIntAttribute ("NoteNo", 0);
+        const auto read = (float) value.value_or ((double) fallback);
+        return std::isfinite (read) ? read : fallback;
+    };
 
-        // A damaged note must not write outside the grid; it is left out.
-        if (step < 0 || step >= numSteps || note < 0 || note >= numNoteNumbers)
-            continue;
+    const int step = values.index.value_or (0);
+    const int note = values.noteNo.value_or (0);
 
-        CoreNoteEvent event;
-        event.durationTick = child->getIntAttribute ("DurationTick", 0);
-        event.velocity = readFiniteFloat (*child, "Velocity", 0.0f);
-        event.substepDiv = juce::jlimit (1, CoreNoteEvent::maxSubNotes, child->getIntAttribute ("SubstepDiv", 1));
-        event.ssDivMethod = child->getIntAttribute ("ssDivMethod", 0) == 1;
-        event.selected = child->getBoolAttribute ("selected", false);
-        event.muted = child->getBoolAttribute ("muted", false);
-        event.probability = readFiniteFloat (*child, "Probability", 1.0f);
+    // A damaged note must not write outside the grid; it is left out.
+    if (step < 0 || step >= getNumSteps() || note < 0 || note >= numNoteNumbers)
+        return;
 
-        // Deltas for as many sub-notes as there are, up to the division; the rest stay 0.
-        int i = 0;
+    CoreNoteEvent event;
+    event.durationTick = values.durationTick.value_or (0);
+    event.velocity = finiteFloat (values.velocity, 0.0f);
+    event.substepDiv = juce::jlimit (1, CoreNoteEvent::maxSubNotes, values.substepDiv.value_or (1));
+    event.ssDivMethod = values.ssDivMethod.value_or (0) == 1;
+    event.selected = values.selected.value_or (false);
+    event.muted = values.muted.value_or (false);
+    event.probability = finiteFloat (values.probability, 1.0f);
 
-        for (auto* subNote : child->getChildIterator())
-        {
-            if (i >= event.substepDiv)
-                break;
+    // Deltas for as many sub-notes as there are, up to the division; the rest stay 0.
+    const int numSubNotes = std::min (values.numChildren, (int) event.substepDiv);
 
-            event.deltaVelRelAdditive[(size_t) i++] = readFiniteFloat (*subNote, "DeltaVelRelAdditive", 0.0f);
-        }
+    for (int i = 0; i < numSubNotes; ++i)
+        event.deltaVelRelAdditive[(size_t) i] = finiteFloat (values.subNoteDeltas[(size_t) i], 0.0f);
 
-        writeCell (step, note, event);
-    }
+    writeCell (step, note, event);
 }

@@ -2,11 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace
 {
     constexpr size_t xmlWriterBufferSize = 1 << 16;
+    constexpr size_t backgroundBufferSize = 1 << 20;
     constexpr const char* xmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
 
     // The characters the framework's writer leaves as they are; everything else,
@@ -33,38 +37,151 @@ namespace
     }
 }
 
+//==============================================================================
+//==============================================================================
+// A file's bytes go to the system on a thread of their own while the next ones
+// are spelled: handing a large document's text over takes the system about a
+// third as long as spelling it. One buffer is written while the other fills.
+struct XmlTextWriter::BackgroundWrites
+{
+    BackgroundWrites (juce::OutputStream& destinationToUse, size_t bufferSize)
+        : destination (destinationToUse),
+          chunk (bufferSize),
+          thread ([this] { run(); })
+    {
+    }
+
+    ~BackgroundWrites()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+
+        ready.notify_one();
+        thread.join();
+    }
+
+    // Takes the filled buffer, giving back the one written before, once that has
+    // been written.
+    void hand (std::vector<char>& filled, size_t numBytes)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        done.wait (lock, [this] { return ! pending; });
+        filled.swap (chunk);
+        chunkBytes = numBytes;
+        pending = true;
+        ready.notify_one();
+    }
+
+    void waitUntilWritten()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        done.wait (lock, [this] { return ! pending; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        for (;;)
+        {
+            ready.wait (lock, [this] { return pending || stopping; });
+
+            if (pending)
+            {
+                lock.unlock();
+                destination.write (chunk.data(), chunkBytes);
+                lock.lock();
+                pending = false;
+                done.notify_all();
+                continue;
+            }
+
+            return;
+        }
+    }
+
+    juce::OutputStream& destination;
+    std::vector<char> chunk;
+    size_t chunkBytes = 0;
+    bool pending = false, stopping = false;
+    std::mutex mutex;
+    std::condition_variable ready, done;
+    std::thread thread;     // last: it runs as soon as it is made
+};
+
 XmlTextWriter::XmlTextWriter (juce::OutputStream& destination)
     : out (destination),
       buffer (xmlWriterBufferSize)
 {
+    // Only a file is worth a thread; a memory stream takes the bytes at once. Its
+    // buffers are larger, so that the threads meet seldom.
+    if (dynamic_cast<juce::FileOutputStream*> (&destination) != nullptr)
+    {
+        try
+        {
+            buffer.resize (backgroundBufferSize);
+            background = std::make_unique<BackgroundWrites> (destination, backgroundBufferSize);
+        }
+        catch (...)
+        {
+            // No thread to be had: the bytes go on this one.
+        }
+    }
+
     put (xmlHeader, std::strlen (xmlHeader));
 }
 
 XmlTextWriter::~XmlTextWriter()
 {
     flush();
+
+    // Waits for the last bytes handed over.
+    background.reset();
 }
 
 //==============================================================================
 void XmlTextWriter::startElement (juce::StringRef tag)
 {
-    beginChild();
+    startElementBytes (tag.text.getAddress(), std::strlen (tag.text.getAddress()), true);
+}
 
+void XmlTextWriter::startElementBytes (const char* tag, size_t tagBytes, bool copyTag)
+{
     auto indentation = 0;
 
-    if (! open.empty())
-        indentation = open.back().lastWasText ? 0 : open.back().indentation + 2;
+    if (depth > 0)
+    {
+        auto& parent = open[depth - 1];
+        closeStartTag (parent);
 
-    writeSpaces (indentation);
+        if (parent.lastWasText)
+            indentation = 0;
+        else
+            writeNewLineAndSpaces (indentation = parent.indentation + 2);
+    }
+
     put ('<');
-    const auto tagBytes = std::strlen (tag.text.getAddress());
-    put (tag.text.getAddress(), tagBytes);
+    put (tag, tagBytes);
 
-    OpenElement element;
-    element.tag = juce::String (tag.text);
+    if (depth == open.size())
+        open.emplace_back();
+
+    auto& element = open[depth++];
+    element.owned = copyTag;
+    element.tagBytes = tagBytes;
+
+    if (copyTag)
+        element.ownedTag.assign (tag, tagBytes);
+    else
+        element.tag = tag;
+
     element.indentation = indentation;
-    element.attributeIndentation = indentation + element.tag.length() + 1;
-    open.push_back (std::move (element));
+    element.lineLength = 0;
+    element.startTagOpen = true;
+    element.lastWasText = false;
 }
 
 void XmlTextWriter::startElement (const juce::XmlElement& element)
@@ -85,39 +202,77 @@ void XmlTextWriter::attribute (juce::StringRef name, const juce::String& value)
 
 void XmlTextWriter::attribute (juce::StringRef name, int value)
 {
-    // Whole numbers hold nothing that needs escaping.
-    char digits[16];
-    const auto result = std::to_chars (digits, digits + sizeof (digits), value);
-    const auto start = beginAttribute (name);
-    put (digits, (size_t) (result.ptr - digits));
-    endAttribute (start);
+    intAttribute (name.text.getAddress(), std::strlen (name.text.getAddress()), value);
 }
 
 void XmlTextWriter::attribute (juce::StringRef name, double value)
 {
-    // The two values nearly every note holds, spelled once.
-    static const juce::String zero = juce::var (0.0).toString();
-    static const juce::String one = juce::var (1.0).toString();
+    doubleAttribute (name.text.getAddress(), std::strlen (name.text.getAddress()), value);
+}
 
-    if (value == 0.0 && ! std::signbit (value))
-        attribute (name, zero);
-    else if (value == 1.0)
-        attribute (name, one);
+void XmlTextWriter::intAttribute (const char* name, size_t nameBytes, int value)
+{
+    char digits[16];
+    const auto result = std::to_chars (digits, digits + sizeof (digits), value);
+    rawAttribute (name, nameBytes, digits, (size_t) (result.ptr - digits));
+}
+
+void XmlTextWriter::doubleAttribute (const char* name, size_t nameBytes, double value)
+{
+    char text[xmlnumbers::maxDoubleChars];
+
+    if (const auto length = xmlnumbers::spellDouble (value, text); length > 0)
+        rawAttribute (name, nameBytes, text, length);
     else
-        attribute (name, juce::var (value).toString());
+        attribute (juce::StringRef (juce::CharPointer_UTF8 (name)), juce::var (value).toString());
+}
+
+void XmlTextWriter::rawAttribute (const char* name, size_t nameBytes, const char* value, size_t valueBytes)
+{
+    jassert (depth > 0);
+    auto& element = open[depth - 1];
+    jassert (element.startTagOpen);
+
+    if (element.lineLength > attributeWrapLength)
+        wrapAttributes (element);
+
+    // ' name="value"' in one piece.
+    const auto total = nameBytes + valueBytes + 4;
+
+    if (total > buffer.size() - used)
+        flush();
+
+    if (total > buffer.size())
+    {
+        const auto start = beginAttribute (juce::StringRef (juce::CharPointer_UTF8 (name)));
+        put (value, valueBytes);
+        endAttribute (start);
+        return;
+    }
+
+    auto* p = buffer.data() + used;
+    *p++ = ' ';
+    std::memcpy (p, name, nameBytes);
+    p += nameBytes;
+    *p++ = '=';
+    *p++ = '"';
+    std::memcpy (p, value, valueBytes);
+    p += valueBytes;
+    *p = '"';
+
+    used += total;
+    position += (juce::int64) total;
+    element.lineLength += (int) total;
 }
 
 juce::int64 XmlTextWriter::beginAttribute (juce::StringRef name)
 {
-    auto& element = open.back();
+    jassert (depth > 0);
+    auto& element = open[depth - 1];
     jassert (element.startTagOpen);
 
     if (element.lineLength > attributeWrapLength)
-    {
-        writeNewLine();
-        writeSpaces (element.attributeIndentation);
-        element.lineLength = 0;
-    }
+        wrapAttributes (element);
 
     const auto start = position;
     put (' ');
@@ -126,15 +281,34 @@ juce::int64 XmlTextWriter::beginAttribute (juce::StringRef name)
     return start;
 }
 
+void XmlTextWriter::wrapAttributes (OpenElement& element)
+{
+    writeNewLineAndSpaces (attributeIndentation (element));
+    element.lineLength = 0;
+}
+
+int XmlTextWriter::attributeIndentation (const OpenElement& element) noexcept
+{
+    // Wrapped attributes line up under the first one: the tag's width in characters.
+    const auto* tag = element.owned ? element.ownedTag.data() : element.tag;
+    int tagCharacters = 0;
+
+    for (size_t i = 0; i < element.tagBytes; ++i)
+        if (((juce::uint8) tag[i] & 0xc0) != 0x80)
+            ++tagCharacters;
+
+    return element.indentation + tagCharacters + 1;
+}
+
 void XmlTextWriter::endAttribute (juce::int64 start)
 {
     put ('"');
-    open.back().lineLength += (int) (position - start);
+    open[depth - 1].lineLength += (int) (position - start);
 }
 
 void XmlTextWriter::text (const juce::String& content)
 {
-    auto& element = open.back();
+    auto& element = open[depth - 1];
     closeStartTag (element);
     writeEscaped (content, false);
     element.lastWasText = true;
@@ -158,8 +332,8 @@ void XmlTextWriter::writeElement (const juce::XmlElement& element)
 
 void XmlTextWriter::endElement()
 {
-    jassert (! open.empty());
-    auto& element = open.back();
+    jassert (depth > 0);
+    auto& element = open[depth - 1];
 
     if (element.startTagOpen)
     {
@@ -168,42 +342,30 @@ void XmlTextWriter::endElement()
     else
     {
         if (! element.lastWasText)
-        {
-            writeNewLine();
-            writeSpaces (element.indentation);
-        }
+            writeNewLineAndSpaces (element.indentation);
 
         put ("</", 2);
-        put (element.tag.toRawUTF8(), element.tag.getNumBytesAsUTF8());
+        put (element.owned ? element.ownedTag.data() : element.tag, element.tagBytes);
         put ('>');
     }
 
-    open.pop_back();
+    --depth;
 
-    if (! open.empty())
-        open.back().lastWasText = false;
+    if (depth > 0)
+        open[depth - 1].lastWasText = false;
 }
 
 void XmlTextWriter::finish()
 {
-    jassert (open.empty());
+    jassert (depth == 0);
     writeNewLine();
     flush();
+
+    if (background != nullptr)
+        background->waitUntilWritten();
 }
 
 //==============================================================================
-void XmlTextWriter::beginChild()
-{
-    if (open.empty())
-        return;
-
-    auto& parent = open.back();
-    closeStartTag (parent);
-
-    if (! parent.lastWasText)
-        writeNewLine();
-}
-
 void XmlTextWriter::closeStartTag (OpenElement& element)
 {
     if (element.startTagOpen)
@@ -316,6 +478,31 @@ void XmlTextWriter::writeNewLine()
     put ("\r\n", 2);
 }
 
+void XmlTextWriter::writeNewLineAndSpaces (int count)
+{
+    static const char lineStart[] = "\r\n                                                                "
+                                    "                                                                ";
+    constexpr int mostSpaces = (int) sizeof (lineStart) - 3;
+
+    if (count > mostSpaces)
+    {
+        writeNewLine();
+        writeSpaces (count);
+        return;
+    }
+
+    // Copied whole (a fixed size, done inline) where there is room, then cut.
+    if (sizeof (lineStart) <= buffer.size() - used)
+    {
+        std::memcpy (buffer.data() + used, lineStart, sizeof (lineStart));
+        used += (size_t) count + 2;
+        position += count + 2;
+        return;
+    }
+
+    put (lineStart, (size_t) count + 2);
+}
+
 void XmlTextWriter::writeSpaces (int count)
 {
     static const char spaces[] = "                                                                ";
@@ -325,38 +512,43 @@ void XmlTextWriter::writeSpaces (int count)
         put (spaces, (size_t) std::min (count, available));
 }
 
-void XmlTextWriter::put (char c)
+void XmlTextWriter::putThroughFlush (const char* bytes, size_t numBytes)
 {
-    if (used == buffer.size())
-        flush();
-
-    buffer[used++] = c;
-    ++position;
-}
-
-void XmlTextWriter::put (const char* bytes, size_t numBytes)
-{
+    flush();
     position += (juce::int64) numBytes;
 
-    if (numBytes > buffer.size() - used)
+    if (numBytes > buffer.size())
     {
-        flush();
-
-        if (numBytes > buffer.size())
+        if (background == nullptr)
         {
             out.write (bytes, numBytes);
             return;
         }
+
+        // The destination is the other thread's: the bytes go through the buffers.
+        while (numBytes > buffer.size())
+        {
+            std::memcpy (buffer.data(), bytes, buffer.size());
+            used = buffer.size();
+            flush();
+            bytes += buffer.size();
+            numBytes -= buffer.size();
+        }
     }
 
-    std::memcpy (buffer.data() + used, bytes, numBytes);
-    used += numBytes;
+    std::memcpy (buffer.data(), bytes, numBytes);
+    used = numBytes;
 }
 
 void XmlTextWriter::flush()
 {
     if (used > 0)
-        out.write (buffer.data(), used);
+    {
+        if (background != nullptr)
+            background->hand (buffer, used);
+        else
+            out.write (buffer.data(), used);
+    }
 
     used = 0;
 }

@@ -152,14 +152,78 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonText (juce::Graphics& g, ju
 }
 
 //==============================================================================
+namespace
+{
+    // Looks of buttons that have gone, handed to the next buttons made. Message
+    // thread only, as the buttons are; the framework deletes it when it shuts down.
+    class SpareButtonLooks : private juce::DeletedAtShutdown
+    {
+    public:
+        ~SpareButtonLooks() override    { clearSingletonInstance(); }
+
+        std::unique_ptr<ButtonWithIntensityMarkerLookAndFeel> take()
+        {
+            if (spares.empty())
+                return std::make_unique<ButtonWithIntensityMarkerLookAndFeel>();
+
+            auto look = std::move (spares.back());
+            spares.pop_back();
+            return look;
+        }
+
+        void give (std::unique_ptr<ButtonWithIntensityMarkerLookAndFeel> look) noexcept
+        {
+            // Enough for the panels of a large pattern; more go.
+            constexpr size_t mostKept = 256;
+
+            if (spares.size() >= mostKept)
+                return;
+
+            look->intensities.clear();
+            look->bypassed = false;
+
+            try
+            {
+                spares.push_back (std::move (look));
+            }
+            catch (...)
+            {
+                // Out of memory: this one goes instead.
+            }
+        }
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (SpareButtonLooks)
+
+    private:
+        std::vector<std::unique_ptr<ButtonWithIntensityMarkerLookAndFeel>> spares;
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (SpareButtonLooks)
+}
+
+void PluginButton::ReturnLookForReuse::operator() (ButtonWithIntensityMarkerLookAndFeel* look) const noexcept
+{
+    std::unique_ptr<ButtonWithIntensityMarkerLookAndFeel> owned (look);
+
+    if (auto* spares = SpareButtonLooks::getInstanceWithoutCreating())
+        spares->give (std::move (owned));
+}
+
+std::unique_ptr<ButtonWithIntensityMarkerLookAndFeel, PluginButton::ReturnLookForReuse> PluginButton::takeLook()
+{
+    return std::unique_ptr<ButtonWithIntensityMarkerLookAndFeel, ReturnLookForReuse> (
+        SpareButtonLooks::getInstance()->take().release());
+}
+
 PluginButton::PluginButton (const juce::String& name, Modulator* modulatorToShow)
     : juce::TextButton (name),
+      look (takeLook()),
       modulator (modulatorToShow)
 {
     if (modulator != nullptr)
         ModulatorMessages::startListening (*modulator, this);
 
-    setLookAndFeel (&look);
+    setLookAndFeel (look.get());
 
     if (modulator != nullptr)
         copyModulatorState (*modulator);
@@ -188,7 +252,7 @@ void PluginButton::copyModulatorState (const Modulator& source)
     const auto values = source.getIntensities();
     const auto count = (size_t) std::clamp (source.numIntensities, 0, (int) values.size());
 
-    look.intensities.clear();
+    look->intensities.clear();
 
     // Both ends of the intensity range map to 1 and -1.
     for (size_t i = 0; i < count; ++i)
@@ -201,10 +265,10 @@ void PluginButton::copyModulatorState (const Modulator& source)
         else
             scaled = source.intensityMin < 0.0 ? -v / source.intensityMin : 0.0;
 
-        look.intensities.push_back (scaled);
+        look->intensities.push_back (scaled);
     }
 
-    look.bypassed = source.bypassed.load();
+    look->bypassed = source.bypassed.load();
 }
 
 void PluginButton::mouseEnter (const juce::MouseEvent&)

@@ -7,6 +7,7 @@
 #include "widgets/TempelloDefaultLaF.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 /**
@@ -65,7 +66,7 @@ public:
 
     /** The shown modulator, or nullptr once it has been destroyed. */
     Modulator* getModulator() const noexcept                            { return modulator; }
-    const ButtonWithIntensityMarkerLookAndFeel& getLook() const noexcept { return look; }
+    const ButtonWithIntensityMarkerLookAndFeel& getLook() const noexcept { return *look; }
     GestureTimeouter& getGestureTimeouter() noexcept                    { return timeouter; }
 
     std::function<void (const juce::MouseEvent&)> onOpenEditor;
@@ -74,7 +75,17 @@ private:
     void send (ModulationStateChangeType change);
     void copyModulatorState (const Modulator& source);
 
-    ButtonWithIntensityMarkerLookAndFeel look;
+    // A look of a button that has gone is kept for the next button made: a look holds
+    // a whole set of the framework's colours and costs more to make than the rest of
+    // its button, and switching patterns takes down and makes hundreds of buttons.
+    struct ReturnLookForReuse
+    {
+        void operator() (ButtonWithIntensityMarkerLookAndFeel* look) const noexcept;
+    };
+
+    static std::unique_ptr<ButtonWithIntensityMarkerLookAndFeel, ReturnLookForReuse> takeLook();
+
+    std::unique_ptr<ButtonWithIntensityMarkerLookAndFeel, ReturnLookForReuse> look;
     Modulator* modulator = nullptr;
     GestureTimeouter timeouter;
 

@@ -107,25 +107,43 @@ PluginWindow::PluginWindow (const juce::String& title, EditorMaker makeEditor, W
                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                             0, false),
       windowList (list),
-      editorMaker (std::move (makeEditor)),
-      pinButton ("Pin", pinIconPathData, (int) sizeof (pinIconPathData),
-                 juce::Colours::transparentBlack, juce::Colours::transparentBlack, juce::Colours::white)
+      editorMaker (std::move (makeEditor))
 {
-    // The title bar buttons are rebuilt on every change of look or of the buttons
-    // asked for, so they are asked for once, after the look: the close button sits
-    // at the left on every platform, the pin at the right.
     setLookAndFeel (&look.get());
-    setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, true);
-
-    pinButton.setClickingTogglesState (true);
-    juce::Component::addAndMakeVisible (pinButton);
 
     if (windowList != nullptr)
         windowList->add (this);
 }
 
+void PluginWindow::makeTitleBarIfStillToCome()
+{
+    if (pinButton != nullptr)
+        return;
+
+    // The title bar buttons are rebuilt on every change of look or of the buttons
+    // asked for, so they are asked for once, after the look: the close button sits
+    // at the left on every platform, the pin at the right. Made with the editor: a
+    // track panel holds a window per modulator, and most are never opened.
+    setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, true);
+
+    pinButton = std::make_unique<SVGButton> ("Pin", pinIconPathData, (int) sizeof (pinIconPathData),
+                                             juce::Colours::transparentBlack, juce::Colours::transparentBlack,
+                                             juce::Colours::white);
+    pinButton->setClickingTogglesState (true);
+    juce::Component::addAndMakeVisible (*pinButton);
+    resized();
+}
+
+SVGButton& PluginWindow::getPinButton()
+{
+    makeTitleBarIfStillToCome();
+    return *pinButton;
+}
+
 void PluginWindow::makeEditorIfStillToCome()
 {
+    makeTitleBarIfStillToCome();
+
     if (editorMaker == nullptr)
         return;
 
@@ -137,7 +155,7 @@ void PluginWindow::makeEditorIfStillToCome()
         setContentOwned (editor, true);
 
         // The pin stays above the editor, where it would be had the editor come first.
-        pinButton.toFront (false);
+        pinButton->toFront (false);
     }
 }
 
@@ -186,7 +204,7 @@ void PluginWindow::focusOfChildComponentChanged (FocusChangeType cause)
     if (hasKeyboardFocus (true))
         return;
 
-    if (! pinButton.getToggleState())
+    if (! isPinned())
         setVisible (false);
 }
 
@@ -197,8 +215,9 @@ void PluginWindow::resized()
     const auto bar = getTitleBarArea();
     const int side = std::min (bar.getWidth(), bar.getHeight());
 
-    pinButton.setBounds (bar.getRight() - side + 2, bar.getY() + 2,
-                         std::max (0, side - 4), std::max (0, bar.getHeight() - 4));
+    if (pinButton != nullptr)
+        pinButton->setBounds (bar.getRight() - side + 2, bar.getY() + 2,
+                              std::max (0, side - 4), std::max (0, bar.getHeight() - 4));
 }
 
 void PluginWindow::moved()
@@ -216,5 +235,6 @@ void PluginWindow::activeWindowStatusChanged()
 void PluginWindow::closeButtonPressed()
 {
     setVisible (false);
-    pinButton.setToggleState (false, juce::dontSendNotification);
+    if (pinButton != nullptr)
+        pinButton->setToggleState (false, juce::dontSendNotification);
 }

@@ -78,17 +78,19 @@ public:
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
 
-    bool isPinned() const noexcept      { return pinButton.getToggleState(); }
-    SVGButton& getPinButton() noexcept  { return pinButton; }
+    bool isPinned() const noexcept      { return pinButton != nullptr && pinButton->getToggleState(); }
+    // The pin at the right of the title bar (the title bar is made with the editor).
+    SVGButton& getPinButton();
 
     std::function<void (bool isActive)> onActiveWindowStatusChanged;
 
 private:
     void makeEditorIfStillToCome();
+    void makeTitleBarIfStillToCome();
 
     WindowList* windowList;
     EditorMaker editorMaker;
-    SVGButton pinButton;
+    std::unique_ptr<SVGButton> pinButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindow)
 };

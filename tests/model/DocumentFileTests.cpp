@@ -427,11 +427,11 @@ TEST_F (DocumentFileDamage, OverBudgetFilesAreRefusedAsTooLargeLeavingEverything
 
     struct Case { const char* what; juce::String content; const char* says; };
     const Case cases[] = {
-        // 1 KB asking for 64 MiB of steps.
-        { "tracks at the longest length", documentText (version, inPattern (repeated (track ("16384"), 60))), "of memory to open" },
-        { "lengths spelled with character references", documentText (version, inPattern (repeated (track ("&#49;6384"), 60))), "of memory" },
-        { "lengths beyond the longest still count as the longest", documentText (version, inPattern (repeated (track ("99999999"), 60))), "of memory" },
-        { "lengths the reader can not spell out count as the longest", documentText (version, inPattern (repeated (track ("&#x;"), 60))), "of memory" },
+        // 6 KB asking for 64 MiB of steps.
+        { "tracks at the longest length", documentText (version, inPattern (repeated (track ("16384"), 300))), "of memory to open" },
+        { "lengths spelled with character references", documentText (version, inPattern (repeated (track ("&#49;6384"), 300))), "of memory" },
+        { "lengths beyond the longest still count as the longest", documentText (version, inPattern (repeated (track ("99999999"), 300))), "of memory" },
+        { "lengths the reader can not spell out count as the longest", documentText (version, inPattern (repeated (track ("&#x;"), 300))), "of memory" },
         { "many tracks", documentText (version, inPattern (repeated (track ("1"), 7000))), "of memory" },
         { "many tracks over many patterns", documentText (version, "<Patterns>" + repeated ("<Pattern>" + repeated (track ("1"), 1000) + "</Pattern>", 7) + "</Patterns>"), "of memory" },
         { "many patterns", documentText (version, "<Patterns>" + repeated ("<Pattern/>", 130000) + "</Patterns>"), "of memory" },
@@ -475,10 +475,10 @@ TEST_F (DocumentFileDamage, RefusalSaysHowMuchMemoryTheSequenceNeedsAgainstTheLi
 {
     const documentbudget::ScopedLimits limits ((juce::int64) 1 << 30);
 
-    // 2,600 tracks of the longest length: about 3.2 GB.
+    // 12,600 tracks of the longest length: about 3.2 GB.
     auto file = scratch.file ("huge.sng");
     ASSERT_TRUE (file.replaceWithText (documentText ("xmlver=\"1\"", "<Patterns><Pattern>"
-                                                         + repeated ("<Track size=\"16384\"/>", 2600) + "</Pattern></Patterns>")));
+                                                         + repeated ("<Track size=\"16384\"/>", 12600) + "</Pattern></Patterns>")));
     EXPECT_FALSE (doc.loadFromFile (file.getFullPathName()));
     ASSERT_EQ (user.requests.size(), 1u);
     EXPECT_TRUE (user.requests.front().message.contains ("The sequence needs about 3.2 GB of memory to open; the limit on this machine is 1 GB."))

@@ -182,3 +182,34 @@ TEST (FileReplacement, WriteThatFailsLeavesTheFileAndNoTemporary)
     EXPECT_EQ (target.loadFileAsString(), "the content before");
     EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("song.sng"));
 }
+
+TEST (FileReplacement, ALargeFileReplacedGoesEntirelyAndSoDoesItsSecondName)
+{
+    ScratchFolder scratch;
+    const auto target = scratch.file ("large.sng");
+    const juce::String before = juce::String::repeatedString ("old ", 3 << 20);     // 12 MB
+    ASSERT_TRUE (target.replaceWithText (before));
+
+    // The old content stays whole while the new one is written; a failed write leaves
+    // it, and nothing beside it.
+    EXPECT_FALSE (filereplacement::replaceFile (target, [] (juce::OutputStream& out)
+    {
+        out.writeString ("half");
+        return false;
+    }));
+    EXPECT_EQ (target.getSize(), (juce::int64) before.length());
+    EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("large.sng"));
+
+    ASSERT_TRUE (filereplacement::replaceFile (target, [] (juce::OutputStream& out)
+    {
+        return out.writeText ("new content", false, false, nullptr);
+    }));
+
+    EXPECT_EQ (target.loadFileAsString(), "new content");
+
+    // The replaced file's second name goes on a thread of its own, soon after.
+    for (int i = 0; i < 200 && namesIn (scratch.folder).size() > 1; ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("large.sng"));
+}

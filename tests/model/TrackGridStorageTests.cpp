@@ -141,3 +141,70 @@ TEST_F (TrackGridStorage, ForEachSelectedPassesOverANoteAnEarlierCallRemoved)
 
     EXPECT_EQ (visited, (std::vector<int> { 40, 42 }));
 }
+
+TEST_F (TrackGridStorage, CellsOfRemovedNotesAreReusedAndAnEmptiedGridHoldsNone)
+{
+    auto t = makeTrack (4);
+
+    // An editing session: the same few notes written and erased again and again.
+    for (int round = 0; round < 2000; ++round)
+    {
+        for (int n = 0; n < 6; ++n)
+            t->setNote ((round + n) % 16, 60 + n, makeNote(), false);
+
+        for (int n = 0; n < 6; ++n)
+            t->delNote ((round + n) % 16, 60 + n, false);
+
+        t->setNote (round % 16, 40, makeNote(), false);
+    }
+
+    EXPECT_EQ (t->grid.numCells(), 16u);
+    EXPECT_LE (t->grid.numCellsHeld(), 28u);
+
+    t->clearAll (0, 16);
+    EXPECT_EQ (t->grid.numCellsHeld(), 0u);
+}
+
+TEST (NoteNumberSet, ReadsAsASetOfIntsThroughAnyEdit)
+{
+    NoteNumberSet set;
+    std::set<int> expected;
+    juce::Random random (99);
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        const auto note = random.nextInt (130) - 1;     // -1 and 128 are no note numbers
+        const auto action = random.nextInt (10);
+
+        if (action < 6)
+        {
+            const auto added = set.insert (note).second;
+            const bool isNote = note >= 0 && note < 128;
+            EXPECT_EQ (added, isNote && expected.insert (note).second);
+        }
+        else if (action < 9)
+        {
+            EXPECT_EQ (set.erase (note), expected.erase (note));
+        }
+        else if (random.nextInt (20) == 0)
+        {
+            set.clear();
+            expected.clear();
+        }
+
+        ASSERT_EQ (set, expected);
+        ASSERT_EQ (set.size(), expected.size());
+        ASSERT_EQ (set.empty(), expected.empty());
+        ASSERT_EQ (set.count (note), expected.count (note));
+        ASSERT_EQ (set.find (note) != set.end(), expected.count (note) != 0);
+        ASSERT_EQ (std::vector<int> (set.begin(), set.end()), std::vector<int> (expected.begin(), expected.end()));
+    }
+
+    NoteNumberSet copy;
+    copy.insert (set.begin(), set.end());
+    EXPECT_EQ (copy, set);
+    copy.insert (127);
+    copy.insert (0);
+    EXPECT_EQ (*copy.begin(), 0);
+    EXPECT_EQ (std::vector<int> (copy.begin(), copy.end()).back(), 127);
+}

@@ -5,7 +5,9 @@
 #include "model/XmlTextWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace docfiletest;
 
@@ -188,6 +190,67 @@ TEST (XmlTextWriter, NumbersAreSpelledAsTheFrameworkSpellsThem)
     EXPECT_EQ (written, frameworkText (expected));
 }
 
+TEST (XmlTextWriter, EveryKindOfDoubleIsSpelledAsTheFrameworkSpellsIt)
+{
+    // Velocities and probabilities are floats, tempos and shifts doubles of any
+    // size; around each boundary of the framework's spelling rules, and random bits.
+    std::vector<double> values;
+    juce::Random random (4711);
+
+    for (int i = 0; i < 20000; ++i)
+        values.push_back ((double) random.nextFloat());
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        double value = 0.0;
+        const auto bits = (juce::uint64) random.nextInt64();
+        std::memcpy (&value, &bits, sizeof (value));
+
+        if (std::isfinite (value))
+            values.push_back (value);
+    }
+
+    for (int exponent = -330; exponent <= 310; ++exponent)
+        for (const auto mantissa : { 1.0, 0.99999999999999989, 1.0000000000000002, 4.9999999999999996, 5.0, 9.5 })
+            if (const auto value = mantissa * std::pow (10.0, (double) exponent); std::isfinite (value))
+                values.push_back (value);
+
+    for (int i = -3000; i <= 3000; ++i)
+        values.push_back ((double) i / 8.0);
+
+    // Halves exactly at the last decimal written: odd multiples of 2^-(decimals + 1).
+    for (int decimals = 10; decimals <= 20; ++decimals)
+        for (int i = 0; i < 2000; ++i)
+            values.push_back ((double) (2 * random.nextInt (1 << 20) + 1) * std::ldexp (1.0, -(decimals + 1)));
+
+    values.insert (values.end(), { 0.0, -0.0, 2147483647.0, 2147483648.0, -2147483648.0, 999999.99999999988,
+                                   1.0e-5, 1.0000000000000001e-5, std::numeric_limits<double>::min(),
+                                   std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max() });
+
+    int mismatches = 0;
+
+    for (const auto magnitude : values)
+    {
+        for (const auto value : { magnitude, -magnitude })
+        {
+            char text[xmlnumbers::maxDoubleChars];
+            const auto length = xmlnumbers::spellDouble (value, text);
+            const auto expected = juce::var (value).toString();
+
+            if ((juce::String::fromUTF8 (text, (int) length) != expected || xmlnumbers::toString (value) != expected)
+                && ++mismatches <= 10)
+                ADD_FAILURE() << juce::String (value, 20).toStdString() << ": " << std::string (text, length)
+                              << " instead of " << expected.toStdString();
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0);
+
+    char text[xmlnumbers::maxDoubleChars];
+    EXPECT_EQ (xmlnumbers::spellDouble (std::numeric_limits<double>::infinity(), text), 0u);
+    EXPECT_EQ (xmlnumbers::spellDouble (std::nan (""), text), 0u);
+}
+
 TEST (XmlTextWriter, TextLargerThanItsBufferArrivesWhole)
 {
     juce::XmlElement root ("Root");
@@ -199,6 +262,42 @@ TEST (XmlTextWriter, TextLargerThanItsBufferArrivesWhole)
 
     const auto written = writerText ([&] (XmlTextWriter& writer) { writer.writeElement (root); });
     EXPECT_EQ (written, frameworkText (root));
+}
+
+TEST (XmlTextWriter, TextWrittenToAFileArrivesWholeAndInOrder)
+{
+    // A file's bytes are written on a thread of the writer's own, buffer by buffer:
+    // values larger than a buffer, and many buffers' worth of elements.
+    juce::XmlElement root ("Root");
+    root.setAttribute ("long", juce::String::repeatedString ("abcdefgh", 400000));
+
+    // Built back to front: appending walks the whole child list each time.
+    for (int i = 60000; --i >= 0;)
+    {
+        auto* child = new juce::XmlElement ("Child");
+        child->setAttribute ("index", i);
+        child->setAttribute ("value", (double) i / 7.0);
+        root.prependChildElement (child);
+    }
+
+    const auto file = juce::File::createTempFile (".xml");
+
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+
+        {
+            XmlTextWriter writer (out);
+            writer.writeElement (root);
+            writer.finish();
+        }
+
+        out.flush();
+        EXPECT_TRUE (out.getStatus().wasOk());
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), frameworkText (root));
+    file.deleteFile();
 }
 
 //==============================================================================

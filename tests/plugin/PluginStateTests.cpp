@@ -183,7 +183,7 @@ TEST (PluginState, DamagedOrForeignBlocksLeavePathFlagAndContentAsTheyWere)
                                         + juce::String::repeatedString ("</a>", 100000).toStdString()
                                         + "</Memo></Pulsewright>" },
         { "over the budget", "/d.sng" + zero + one + "<Pulsewright xmlver=\"1\"><Patterns><Pattern>"
-                             + juce::String::repeatedString ("<Track size=\"16384\"/>", 1000).toStdString()
+                             + juce::String::repeatedString ("<Track size=\"16384\"/>", 4700).toStdString()
                              + "</Pattern></Patterns></Pulsewright>" },
     };
 

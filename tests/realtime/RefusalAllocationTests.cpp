@@ -17,11 +17,11 @@ TEST (RefusalAllocation, AFileDeclaring16GiBIsRefusedHavingTakenLittleMoreThanIt
 
     const documentbudget::ScopedLimits nominal (documentbudget::nominalMemoryLimit);
 
-    // 13,000 tracks of 16,384 steps: 16 GiB by the document's costs, in 230 KB.
+    // 65,000 tracks of 16,384 steps: 16 GiB by the document's costs, in 1.4 MB.
     juce::MemoryOutputStream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Pulsewright xmlver=\"1\"><Patterns><Pattern>";
 
-    for (int i = 0; i < 13000; ++i)
+    for (int i = 0; i < 65000; ++i)
         out << "<Track size=\"16384\"/>";
 
     out << "</Pattern></Patterns></Pulsewright>";

@@ -29,8 +29,8 @@ juce::XmlElement* StrummingTiming::exportToXml() const
     element->setAttribute ("seed", seed);
     element->setAttribute ("preserveend", preserveNoteEnd.load() ? 1 : 0);
     element->setAttribute ("direction", direction.load());
-    element->setAttribute ("timingslope", timingSlope.load());
-    element->setAttribute ("velocityslope", velocitySlope.load());
+    ModulatorXml::writeDouble (*element, "timingslope", timingSlope.load());
+    ModulatorXml::writeDouble (*element, "velocityslope", velocitySlope.load());
     return element;
 }
 
@@ -91,13 +91,22 @@ namespace
 {
     juce::XmlElement* writeCycle (const char* tagName, const std::vector<double>& values, int start, int end)
     {
-        auto* cycle = new juce::XmlElement (tagName);
-        cycle->setAttribute ("start", start);
-        cycle->setAttribute ("end", end);
-        cycle->setAttribute ("size", (int) values.size());
+        // Names made once: every save writes the cycles of every track.
+        static const juce::Identifier startName ("start"), endName ("end"), sizeName ("size"),
+                                      stepTag ("Step"), valueName ("value");
 
-        for (auto v : values)
-            cycle->createNewChildElement ("Step")->setAttribute ("value", v);
+        auto* cycle = new juce::XmlElement (tagName);
+        cycle->setAttribute (startName, start);
+        cycle->setAttribute (endName, end);
+        cycle->setAttribute (sizeName, (int) values.size());
+
+        // Put in front from the last to the first: appending walks the list each time.
+        for (auto v = values.rbegin(); v != values.rend(); ++v)
+        {
+            auto* step = new juce::XmlElement (stepTag);
+            ModulatorXml::writeDouble (*step, valueName, *v);
+            cycle->prependChildElement (step);
+        }
 
         return cycle;
     }

@@ -95,7 +95,7 @@ juce::XmlElement* LargeFluctuationTiming::exportToXml() const
     auto* element = createCommonXml();
     element->setAttribute ("interval", interval.load());
     element->setAttribute ("offset", offset.load());
-    element->setAttribute ("dutyratio", (double) dutyRatio.load());
+    ModulatorXml::writeDouble (*element, "dutyratio", (double) dutyRatio.load());
     element->setAttribute ("functype", functionType.load());
     element->setAttribute ("snap", snap.load());
     element->setAttribute ("constraint", constraint.load());

@@ -36,7 +36,7 @@ juce::XmlElement* AccentModulator::exportToXml() const
     element->setAttribute ("offset", offsetA.load());
     element->setAttribute ("interval2", intervalB.load());
     element->setAttribute ("offset2", offsetB.load());
-    element->setAttribute ("abmix", abMix.load());
+    ModulatorXml::writeDouble (*element, "abmix", abMix.load());
     return element;
 }
 
@@ -69,7 +69,7 @@ juce::XmlElement* LargeFluctuationVelocity::exportToXml() const
     element->setAttribute ("functype", functionType.load());
     element->setAttribute ("interval", interval.load());
     element->setAttribute ("offset", offset.load());
-    element->setAttribute ("dutyratio", (double) dutyRatio.load());
+    ModulatorXml::writeDouble (*element, "dutyratio", (double) dutyRatio.load());
     element->setAttribute ("constraint", constraint.load());
     return element;
 }
