@@ -496,3 +496,21 @@ TEST_F (SongViewFixture, PlayCursorFoldsIntoALoopingSongAndRunsOnOtherwise)
     cursor.timerCallback();
     EXPECT_EQ (cursor.getX(), 10) << "an empty song's cursor rests at its start";
 }
+
+TEST_F (SongViewFixture, PlayCursorFollowsOnlyWhileTheSongViewIsShownAndCatchesUpWhenItComesBack)
+{
+    auto& cursor = timeline().playCursor;
+
+    // Made hidden, as the editor root's pattern view leaves it.
+    EXPECT_FALSE (view->isVisible());
+    EXPECT_FALSE (cursor.isTimerRunning());
+
+    doc->displayPpq.store (25.0);
+    view->setVisible (true);
+    EXPECT_TRUE (cursor.isTimerRunning());
+    EXPECT_EQ (cursor.getTimerInterval(), TimeIndicatorInSong::intervalMs);
+    EXPECT_EQ (cursor.getX(), 60) << "at the current position at once";
+
+    view->setVisible (false);
+    EXPECT_FALSE (cursor.isTimerRunning());
+}
