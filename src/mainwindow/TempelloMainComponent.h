@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "mainwindow/TooltipPresence.h"
 #include <memory>
 
 #include "mainwindow/ColorPicker.h"
@@ -96,7 +98,7 @@ public:
     std::unique_ptr<juce::Viewport> trackViewport;
     std::unique_ptr<juce::ScrollBar> commonScrollBar;
     std::unique_ptr<TimeIndicator> playCursor;
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    TooltipPresence tooltips { *this };
     std::unique_ptr<ChordInputWindow> chordWindow;
     ColorPicker colorPicker;
     GeneratorWindow* generatorWindow = nullptr;          // owned

@@ -1,0 +1,111 @@
+// The editor's tooltip window exists while the pointer is over the editor or
+// another of the program's windows shows, and goes otherwise. Real windows and a
+// real pointer: run under a display (xvfb-run -a).
+
+#include <gtest/gtest.h>
+
+#include "common/GuiTestSupport.h"
+#include "mainwindow/TooltipPresence.h"
+
+namespace
+{
+    struct TooltipEditorStandIn : public juce::Component
+    {
+        TooltipEditorStandIn()
+        {
+            addAndMakeVisible (child);
+            setSize (300, 200);
+            child.setBounds (20, 20, 100, 50);
+        }
+
+        juce::Component child;
+        TooltipPresence presence { *this };
+    };
+
+    // The pointer moving to a point of the window's own area, as the framework
+    // hears of it from the window system.
+    void tooltipPointerTo (juce::Component& windowContent, juce::Point<int> local)
+    {
+        if (auto* peer = windowContent.getPeer())
+        {
+            const auto inPeer = peer->getComponent().getLocalPoint (&windowContent, local).toFloat();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, {},
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        }
+    }
+
+    template <typename Condition>
+    bool tooltipPumpUntil (Condition&& condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            guitest::pumpMessages (10);
+        }
+
+        return true;
+    }
+}
+
+TEST (TooltipPresence, ComesWithThePointerAndGoesWhenItLeavesUnlessAnotherWindowShows)
+{
+    GUI_TEST_REQUIRES_DISPLAY();
+
+    // Windows other tests of this process left shown would count as the
+    // program's other windows: hidden for the time of this test.
+    std::vector<juce::Component::SafePointer<juce::Component>> hidden;
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isVisible())
+            hidden.push_back (c);
+
+    for (auto& c : hidden)
+        c->setVisible (false);
+
+    TooltipEditorStandIn editor;
+    EXPECT_TRUE (editor.presence.hasTooltipWindow()) << "there from the start";
+
+    guitest::TestWindow window (editor);    // leaves the pointer outside it
+    tooltipPointerTo (editor, { -500, -500 });
+    guitest::pumpMessages (50);
+
+    // Outside and nothing else open: it goes.
+    editor.presence.settle();
+    EXPECT_FALSE (editor.presence.hasTooltipWindow());
+
+    // The pointer over a component of the editor brings it back.
+    tooltipPointerTo (editor, editor.child.getBounds().getCentre());
+    ASSERT_TRUE (tooltipPumpUntil ([&] { return editor.presence.hasTooltipWindow(); }));
+
+    // From one component to another within the editor: it stays.
+    tooltipPointerTo (editor, { 200, 150 });
+    guitest::pumpMessages (100);
+    EXPECT_TRUE (editor.presence.hasTooltipWindow());
+
+    // Out while another window shows (a menu, a modulator window): it stays.
+    juce::Component other;
+    other.setBounds (600, 600, 100, 100);
+    other.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    other.setVisible (true);
+    tooltipPointerTo (editor, { -500, -500 });
+    guitest::pumpMessages (100);
+    editor.presence.settle();
+    EXPECT_TRUE (editor.presence.hasTooltipWindow());
+
+    // That window gone, the pointer still out: the next leaving takes it.
+    other.removeFromDesktop();
+    tooltipPointerTo (editor, editor.child.getBounds().getCentre());
+    guitest::pumpMessages (100);
+    EXPECT_TRUE (editor.presence.hasTooltipWindow());
+    tooltipPointerTo (editor, { -500, -500 });
+    EXPECT_TRUE (tooltipPumpUntil ([&] { return ! editor.presence.hasTooltipWindow(); }));
+
+    for (auto& c : hidden)
+        if (c != nullptr)
+            c->setVisible (true);
+}
