@@ -38,17 +38,7 @@ namespace
     template <typename Condition>
     bool tooltipPumpUntil (Condition&& condition)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            guitest::pumpMessages (10);
-        }
-
-        return true;
+        return guitest::runUntil (condition, 3000);
     }
 }
 

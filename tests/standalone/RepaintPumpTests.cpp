@@ -36,21 +36,10 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
-    // Runs the message loop until the condition holds or three seconds have passed.
     template <typename Condition>
     bool pumpRunUntil (Condition&& condition)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            pumpRunFor (5);
-        }
-
-        return true;
+        return guitest::runUntil (condition, 3000);
     }
 
     std::vector<std::optional<double>> pumpDisplayRates()
