@@ -58,6 +58,7 @@ TempelloMainComponent::TempelloMainComponent (TempelloDocument& doc)
     patternBar = std::make_unique<PatternUpperBar> (document);
     stepRuler = std::make_unique<CommonRulerView> (document);
     playCursor->stepRuler = stepRuler.get();
+    upperBar->onTransportRequested = [this] { playCursor->wake(); };
     patternStrip = std::make_unique<PatternSelectorComponent> (document);
 
     trackViewport = std::make_unique<juce::Viewport>();

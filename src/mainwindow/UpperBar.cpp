@@ -309,12 +309,18 @@ void UpperBar::transportCellChanged (int state, int col)
             doc.recording.exchange (false);
         }
     }
+
+    if (onTransportRequested)
+        onTransportRequested();
 }
 
 void UpperBar::nudge (double beats, double shiftStep)
 {
     // A jump the real-time side has not taken yet is replaced, not added to.
     doc.pendingPpqJump.exchange (beats);
+
+    if (onTransportRequested)
+        onTransportRequested();
 
     if (shiftStep != 0.0)
         shiftEditor.setValue (shiftEditor.value + shiftStep, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <functional>
 #include <memory>
 
 #include "mainwindow/MidiDnDComponent.h"
@@ -64,6 +65,10 @@ public:
     SVGButton importButton;
     ContiguousTextRadioButton modeButton;
     std::unique_ptr<juce::FileChooser> importFileChooser;
+
+    // Called after each transport button or nudge: the play position is about to
+    // move (the editor root wakes its play cursor with it).
+    std::function<void()> onTransportRequested;
 
 private:
     void transportCellChanged (int state, int col);

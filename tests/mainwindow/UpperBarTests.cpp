@@ -4,6 +4,7 @@
 
 #include "MainWindowTestSupport.h"
 
+#include "editors/TimeIndicator.h"
 #include "model/AlertSeam.h"
 #include "model/DocumentFileTestSupport.h"
 #include "model/Waiter.h"
@@ -652,4 +653,36 @@ TEST (UpperBarButtons, NewButtonPageAndModeLookColours)
     button.setEnabled (false);
     const auto disabledImage = guitest::render (button, {}, juce::Colours::black);
     EXPECT_LT (disabledImage.getPixelAt (7, 14).getBrightness(), enabledImage.getPixelAt (7, 14).getBrightness() - 0.1f);
+}
+
+TEST (UpperBarTransport, EveryTransportButtonAndNudgeTellsTheEditorRoot)
+{
+    Bar b (false);
+    int told = 0;
+    b.bar.onTransportRequested = [&told] { ++told; };
+
+    for (auto cell : { Cell::playCell, Cell::stopCell, Cell::stopCell, Cell::recCell })
+        b.bar.playControlButtons->clickCell (cell, 0);
+
+    EXPECT_EQ (told, 4);
+
+    b.bar.forward1Button->triggerClick();
+    guitest::pumpMessages (30);
+    EXPECT_EQ (told, 5);
+}
+
+TEST (UpperBarTransport, PlayWakesTheEditorRootsSleepingPlayCursorAtOnce)
+{
+    TempelloDocument doc (false);
+    auto root = mainwindowtest::makeRoot (doc);
+    auto& cursor = *root->playCursor;
+
+    for (int i = 0; i < TimeIndicator::stillTicksBeforeSlow; ++i)
+        cursor.timerCallback();
+
+    ASSERT_EQ (cursor.getTimerInterval(), TimeIndicator::slowIntervalMs);
+
+    root->upperBar->playControlButtons->clickCell (Cell::playCell, 0);
+    EXPECT_EQ (cursor.getTimerInterval(), TimeIndicator::fastIntervalMs);
+    doc.transportState = 0;
 }
