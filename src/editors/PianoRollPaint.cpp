@@ -8,6 +8,7 @@
 
 #include "model/TempelloDocument.h"
 #include "model/Tempello.h"
+#include "widgets/FittedText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -508,7 +509,7 @@ void PianoRoll::paintKeyStrip (juce::Graphics& g, const PianoRollGeometry& geome
         if (tall)
         {
             g.setColour (r == hoverRow ? juce::Colours::white : juce::Colours::black);
-            g.drawFittedText (label, juce::Rectangle<int> (2, juce::roundToInt (y + 2.0f), 16, labelHeight),
+            FittedText::draw (g, label, juce::Rectangle<int> (2, juce::roundToInt (y + 2.0f), 16, labelHeight),
                               juce::Justification::centred, 1, 0.2f);
             continue;
         }
@@ -518,7 +519,7 @@ void PianoRoll::paintKeyStrip (juce::Graphics& g, const PianoRollGeometry& geome
             continue;
 
         g.setColour (juce::Colours::black);
-        g.drawFittedText (label, juce::Rectangle<int> (2, juce::roundToInt (y + 4.0f), 16, labelHeight),
+        FittedText::draw (g, label, juce::Rectangle<int> (2, juce::roundToInt (y + 4.0f), 16, labelHeight),
                           juce::Justification::bottom, 1, 0.2f);
         g.drawLine (0.0f, y + rowHeight, 20.0f, y + rowHeight, 1.0f);
     }

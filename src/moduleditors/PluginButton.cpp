@@ -1,5 +1,6 @@
 #include "moduleditors/PluginButton.h"
 #include "moduleditors/ModulatorMessages.h"
+#include "widgets/FittedText.h"
 #include "widgets/Palette.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonText (juce::Graphics& g, ju
     const int textWidth = button.getWidth() - leftIndent - rightIndent;
 
     if (textWidth > 0)
-        g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, height - 2 * yIndent,
+        FittedText::draw (g, button.getButtonText(), { leftIndent, yIndent, textWidth, height - 2 * yIndent },
                           juce::Justification::centred, 2);
 }
 
