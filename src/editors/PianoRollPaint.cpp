@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -167,6 +168,8 @@ void PianoRoll::paintNotes (juce::Graphics& g, const PianoRollGeometry& geometry
     const int subdiv = track->subdiv;
     const bool pianoRollView = ! track->viewType;
     const bool moving = track->isMoving;
+    // Read only: an empty cell of the writable grid is a scratch cell cleared on every look.
+    const auto& grid = std::as_const (track->grid);
 
     std::vector<int> rowNotes;
     rowNotes.reserve ((size_t) std::max (0, topRow - bottomRow + 1));
@@ -192,7 +195,7 @@ void PianoRoll::paintNotes (juce::Graphics& g, const PianoRollGeometry& geometry
                 if (n < 0 || n >= Track::numNoteNumbers)
                     continue;
 
-                if (reaches (&track->grid[(size_t) s][(size_t) n], s)
+                if (reaches (&grid[(size_t) s][(size_t) n], s)
                     || (moving && reaches (track->getDraggingEvent (s, n), s)))
                 {
                     startStep = s;
@@ -222,7 +225,7 @@ void PianoRoll::paintNotes (juce::Graphics& g, const PianoRollGeometry& geometry
 
         for (int s = startStep; s <= lastStep; ++s)
         {
-            paintCell (&track->grid[(size_t) s][(size_t) n], r, s);
+            paintCell (&grid[(size_t) s][(size_t) n], r, s);
 
             if (moving)
                 paintCell (track->getDraggingEvent (s, n), r, s);

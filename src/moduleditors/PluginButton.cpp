@@ -91,7 +91,7 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonBackground (juce::Graphics&
         g.fillRoundedRectangle (outline, 1.0f);
     }
 
-    if (const auto edge = button.findColour (juce::ComboBox::outlineColourId); ! edge.isTransparent())
+    if (const auto edge = colourOf (button, juce::ComboBox::outlineColourId); ! edge.isTransparent())
     {
         g.setColour (edge);
         g.drawRoundedRectangle (outline, 1.0f, 1.0f);
@@ -125,6 +125,22 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonBackground (juce::Graphics&
     g.fillPath (powerSymbols->get (w1, h1, g.getInternalContext().getPhysicalPixelScaleFactor()));
 }
 
+juce::Colour ButtonWithIntensityMarkerLookAndFeel::colourOf (const juce::Button& button, int colourId) const
+{
+    if (&button == knownColours.button)
+    {
+        switch (colourId)
+        {
+            case juce::ComboBox::outlineColourId:   return knownColours.outline;
+            case juce::TextButton::textColourOffId: return knownColours.textOff;
+            case juce::TextButton::textColourOnId:  return knownColours.textOn;
+            default:                                break;
+        }
+    }
+
+    return button.findColour (colourId);
+}
+
 juce::Font ButtonWithIntensityMarkerLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return juce::Font (std::min (0.8f * (float) buttonHeight, 16.0f), juce::Font::plain);
@@ -135,8 +151,8 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonText (juce::Graphics& g, ju
 {
     const auto font = getTextButtonFont (button, button.getHeight());
     g.setFont (font);
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId)
+    g.setColour (colourOf (button, button.getToggleState() ? juce::TextButton::textColourOnId
+                                                           : juce::TextButton::textColourOffId)
                        .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     const int height = button.getHeight();
@@ -182,6 +198,7 @@ namespace
 
             look->intensities.clear();
             look->bypassed = false;
+            look->knownColours = {};
 
             try
             {
@@ -270,6 +287,36 @@ void PluginButton::copyModulatorState (const Modulator& source)
     }
 
     look->bypassed = source.bypassed.load();
+}
+
+void PluginButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    // As the framework paints a text button, with the colours found once.
+    if (! coloursKnown)
+    {
+        buttonColour = findColour (buttonColourId);
+        buttonOnColour = findColour (buttonOnColourId);
+        look->knownColours = { this, findColour (juce::ComboBox::outlineColourId),
+                               findColour (textColourOffId), findColour (textColourOnId) };
+        coloursKnown = true;
+    }
+
+    auto& lf = getLookAndFeel();
+    lf.drawButtonBackground (g, *this, getToggleState() ? buttonOnColour : buttonColour,
+                             shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    lf.drawButtonText (g, *this, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+}
+
+void PluginButton::colourChanged()
+{
+    coloursKnown = false;
+    juce::TextButton::colourChanged();
+}
+
+void PluginButton::lookAndFeelChanged()
+{
+    coloursKnown = false;
+    juce::TextButton::lookAndFeelChanged();
 }
 
 void PluginButton::mouseEnter (const juce::MouseEvent&)
