@@ -59,6 +59,33 @@ private:
     std::vector<Entry> entries;
 };
 
+// One font object per height, shared by every button: the framework compares fonts
+// for every text drawn and every glyph looked up, and copies of one font are equal
+// at a glance.
+class ButtonWithIntensityMarkerLookAndFeel::ButtonFonts
+{
+public:
+    juce::Font get (float height)
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+
+        for (const auto& font : fonts)
+            if (font.getHeight() == height)
+                return font;
+
+        if (fonts.size() >= maxFonts)
+            fonts.erase (fonts.begin());
+
+        fonts.emplace_back (height, juce::Font::plain);
+        return fonts.back();
+    }
+
+private:
+    static constexpr size_t maxFonts = 8;
+    juce::SpinLock lock;
+    std::vector<juce::Font> fonts;
+};
+
 ButtonWithIntensityMarkerLookAndFeel::ButtonWithIntensityMarkerLookAndFeel() = default;
 ButtonWithIntensityMarkerLookAndFeel::~ButtonWithIntensityMarkerLookAndFeel() = default;
 
@@ -143,7 +170,7 @@ juce::Colour ButtonWithIntensityMarkerLookAndFeel::colourOf (const juce::Button&
 
 juce::Font ButtonWithIntensityMarkerLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return juce::Font (std::min (0.8f * (float) buttonHeight, 16.0f), juce::Font::plain);
+    return buttonFonts->get (std::min (0.8f * (float) buttonHeight, 16.0f));
 }
 
 void ButtonWithIntensityMarkerLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,

@@ -55,6 +55,9 @@ private:
     // button: a pattern view paints well over a hundred buttons of one size.
     class PowerSymbolOutlines;
     juce::SharedResourcePointer<PowerSymbolOutlines> powerSymbols;
+
+    class ButtonFonts;
+    juce::SharedResourcePointer<ButtonFonts> buttonFonts;
 };
 
 /**
