@@ -6,6 +6,7 @@
 #include "model/Action.h"
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
+#include "widgets/FittedText.h"
 #include "widgets/Palette.h"
 
 #include <algorithm>
@@ -211,7 +212,7 @@ void LevelView::paint (juce::Graphics& g)
     auto drawLabels = [&] (const auto& labels)
     {
         for (const auto& label : labels)
-            g.drawFittedText (label.text, juce::Rectangle<int> (0, (int) yOfValue (label.value) - 5, 20, 10),
+            FittedText::draw (g, label.text, juce::Rectangle<int> (0, (int) yOfValue (label.value) - 5, 20, 10),
                               juce::Justification::centred, 1);
     };
 

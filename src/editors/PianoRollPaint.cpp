@@ -8,9 +8,11 @@
 
 #include "model/TempelloDocument.h"
 #include "model/Tempello.h"
+#include "widgets/FittedText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -166,6 +168,8 @@ void PianoRoll::paintNotes (juce::Graphics& g, const PianoRollGeometry& geometry
     const int subdiv = track->subdiv;
     const bool pianoRollView = ! track->viewType;
     const bool moving = track->isMoving;
+    // Read only: an empty cell of the writable grid is a scratch cell cleared on every look.
+    const auto& grid = std::as_const (track->grid);
 
     std::vector<int> rowNotes;
     rowNotes.reserve ((size_t) std::max (0, topRow - bottomRow + 1));
@@ -191,7 +195,7 @@ void PianoRoll::paintNotes (juce::Graphics& g, const PianoRollGeometry& geometry
                 if (n < 0 || n >= Track::numNoteNumbers)
                     continue;
 
-                if (reaches (&track->grid[(size_t) s][(size_t) n], s)
+                if (reaches (&grid[(size_t) s][(size_t) n], s)
                     || (moving && reaches (track->getDraggingEvent (s, n), s)))
                 {
                     startStep = s;
@@ -221,7 +225,7 @@ void PianoRoll::paintNotes (juce::Graphics& g, const PianoRollGeometry& geometry
 
         for (int s = startStep; s <= lastStep; ++s)
         {
-            paintCell (&track->grid[(size_t) s][(size_t) n], r, s);
+            paintCell (&grid[(size_t) s][(size_t) n], r, s);
 
             if (moving)
                 paintCell (track->getDraggingEvent (s, n), r, s);
@@ -508,7 +512,7 @@ void PianoRoll::paintKeyStrip (juce::Graphics& g, const PianoRollGeometry& geome
         if (tall)
         {
             g.setColour (r == hoverRow ? juce::Colours::white : juce::Colours::black);
-            g.drawFittedText (label, juce::Rectangle<int> (2, juce::roundToInt (y + 2.0f), 16, labelHeight),
+            FittedText::draw (g, label, juce::Rectangle<int> (2, juce::roundToInt (y + 2.0f), 16, labelHeight),
                               juce::Justification::centred, 1, 0.2f);
             continue;
         }
@@ -518,7 +522,7 @@ void PianoRoll::paintKeyStrip (juce::Graphics& g, const PianoRollGeometry& geome
             continue;
 
         g.setColour (juce::Colours::black);
-        g.drawFittedText (label, juce::Rectangle<int> (2, juce::roundToInt (y + 4.0f), 16, labelHeight),
+        FittedText::draw (g, label, juce::Rectangle<int> (2, juce::roundToInt (y + 4.0f), 16, labelHeight),
                           juce::Justification::bottom, 1, 0.2f);
         g.drawLine (0.0f, y + rowHeight, 20.0f, y + rowHeight, 1.0f);
     }

@@ -11,6 +11,7 @@
 #include "model/TempelloDocument.h"
 #include "model/TrackSwitches.h"
 #include "resources/EditorIcons.h"
+#include "widgets/BackgroundFill.h"
 #include "widgets/Palette.h"
 
 namespace
@@ -289,13 +290,16 @@ void TrackPanel::paint (juce::Graphics& g)
     const auto h = getHeight();
     const auto header = getHeaderWidth();
 
-    g.fillAll (juce::Colour (track->selected ? gCommonBGHighlighted : gCommonBG));
+    // The header column is filled over the background right after, in an opaque colour.
+    const juce::Rectangle<int> headerArea (10, 0, juce::jmax (0, header - 10), h);
+    BackgroundFill::fillAllExcept (g, juce::Colour (track->selected ? gCommonBGHighlighted : gCommonBG),
+                                   juce::RectangleList<int> (headerArea));
 
     g.setColour (track->trackColour);
     g.fillRect (2, 2, 6, juce::jmax (0, h - 4));
 
     g.setColour (juce::Colour (track->selected ? gLeftPanelBGHighlighted : gLeftPanelBG));
-    g.fillRect (10, 0, juce::jmax (0, header - 10), h);
+    g.fillRect (headerArea);
 
     g.setColour (juce::Colour (gCommonBorder));
     g.drawLine (0.0f, 0.0f, (float) w, 0.0f, 2.0f);

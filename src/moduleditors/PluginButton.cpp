@@ -1,5 +1,6 @@
 #include "moduleditors/PluginButton.h"
 #include "moduleditors/ModulatorMessages.h"
+#include "widgets/FittedText.h"
 #include "widgets/Palette.h"
 
 #include <algorithm>
@@ -58,6 +59,33 @@ private:
     std::vector<Entry> entries;
 };
 
+// One font object per height, shared by every button: the framework compares fonts
+// for every text drawn and every glyph looked up, and copies of one font are equal
+// at a glance.
+class ButtonWithIntensityMarkerLookAndFeel::ButtonFonts
+{
+public:
+    juce::Font get (float height)
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+
+        for (const auto& font : fonts)
+            if (font.getHeight() == height)
+                return font;
+
+        if (fonts.size() >= maxFonts)
+            fonts.erase (fonts.begin());
+
+        fonts.emplace_back (height, juce::Font::plain);
+        return fonts.back();
+    }
+
+private:
+    static constexpr size_t maxFonts = 8;
+    juce::SpinLock lock;
+    std::vector<juce::Font> fonts;
+};
+
 ButtonWithIntensityMarkerLookAndFeel::ButtonWithIntensityMarkerLookAndFeel() = default;
 ButtonWithIntensityMarkerLookAndFeel::~ButtonWithIntensityMarkerLookAndFeel() = default;
 
@@ -90,7 +118,7 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonBackground (juce::Graphics&
         g.fillRoundedRectangle (outline, 1.0f);
     }
 
-    if (const auto edge = button.findColour (juce::ComboBox::outlineColourId); ! edge.isTransparent())
+    if (const auto edge = colourOf (button, juce::ComboBox::outlineColourId); ! edge.isTransparent())
     {
         g.setColour (edge);
         g.drawRoundedRectangle (outline, 1.0f, 1.0f);
@@ -124,9 +152,25 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonBackground (juce::Graphics&
     g.fillPath (powerSymbols->get (w1, h1, g.getInternalContext().getPhysicalPixelScaleFactor()));
 }
 
+juce::Colour ButtonWithIntensityMarkerLookAndFeel::colourOf (const juce::Button& button, int colourId) const
+{
+    if (&button == knownColours.button)
+    {
+        switch (colourId)
+        {
+            case juce::ComboBox::outlineColourId:   return knownColours.outline;
+            case juce::TextButton::textColourOffId: return knownColours.textOff;
+            case juce::TextButton::textColourOnId:  return knownColours.textOn;
+            default:                                break;
+        }
+    }
+
+    return button.findColour (colourId);
+}
+
 juce::Font ButtonWithIntensityMarkerLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return juce::Font (std::min (0.8f * (float) buttonHeight, 16.0f), juce::Font::plain);
+    return buttonFonts->get (std::min (0.8f * (float) buttonHeight, 16.0f));
 }
 
 void ButtonWithIntensityMarkerLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
@@ -134,8 +178,8 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonText (juce::Graphics& g, ju
 {
     const auto font = getTextButtonFont (button, button.getHeight());
     g.setFont (font);
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId)
+    g.setColour (colourOf (button, button.getToggleState() ? juce::TextButton::textColourOnId
+                                                           : juce::TextButton::textColourOffId)
                        .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     const int height = button.getHeight();
@@ -147,7 +191,7 @@ void ButtonWithIntensityMarkerLookAndFeel::drawButtonText (juce::Graphics& g, ju
     const int textWidth = button.getWidth() - leftIndent - rightIndent;
 
     if (textWidth > 0)
-        g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, height - 2 * yIndent,
+        FittedText::draw (g, button.getButtonText(), { leftIndent, yIndent, textWidth, height - 2 * yIndent },
                           juce::Justification::centred, 2);
 }
 
@@ -181,6 +225,7 @@ namespace
 
             look->intensities.clear();
             look->bypassed = false;
+            look->knownColours = {};
 
             try
             {
@@ -269,6 +314,36 @@ void PluginButton::copyModulatorState (const Modulator& source)
     }
 
     look->bypassed = source.bypassed.load();
+}
+
+void PluginButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    // As the framework paints a text button, with the colours found once.
+    if (! coloursKnown)
+    {
+        buttonColour = findColour (buttonColourId);
+        buttonOnColour = findColour (buttonOnColourId);
+        look->knownColours = { this, findColour (juce::ComboBox::outlineColourId),
+                               findColour (textColourOffId), findColour (textColourOnId) };
+        coloursKnown = true;
+    }
+
+    auto& lf = getLookAndFeel();
+    lf.drawButtonBackground (g, *this, getToggleState() ? buttonOnColour : buttonColour,
+                             shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    lf.drawButtonText (g, *this, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+}
+
+void PluginButton::colourChanged()
+{
+    coloursKnown = false;
+    juce::TextButton::colourChanged();
+}
+
+void PluginButton::lookAndFeelChanged()
+{
+    coloursKnown = false;
+    juce::TextButton::lookAndFeelChanged();
 }
 
 void PluginButton::mouseEnter (const juce::MouseEvent&)

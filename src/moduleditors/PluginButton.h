@@ -36,11 +36,28 @@ public:
     std::vector<double> intensities;    // each scaled to -1..1
     bool bypassed = false;
 
+    // The colours of the button this look belongs to, as it last found them: finding
+    // a colour of a component looks its name up in the framework's string pool, and
+    // a pattern view paints well over a hundred of these buttons. Other buttons drawn
+    // with this look have their colours found as usual.
+    struct ButtonColours
+    {
+        const juce::Button* button = nullptr;
+        juce::Colour outline, textOff, textOn;
+    };
+
+    ButtonColours knownColours;
+
 private:
+    juce::Colour colourOf (const juce::Button& button, int colourId) const;
+
     // Outlines of the power symbol for the button sizes drawn so far, shared by every
     // button: a pattern view paints well over a hundred buttons of one size.
     class PowerSymbolOutlines;
     juce::SharedResourcePointer<PowerSymbolOutlines> powerSymbols;
+
+    class ButtonFonts;
+    juce::SharedResourcePointer<ButtonFonts> buttonFonts;
 };
 
 /**
@@ -55,6 +72,10 @@ class PluginButton : public juce::TextButton,
 public:
     PluginButton (const juce::String& name, Modulator* modulatorToShow);
     ~PluginButton() override;
+
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void colourChanged() override;
+    void lookAndFeelChanged() override;
 
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -88,6 +109,10 @@ private:
     std::unique_ptr<ButtonWithIntensityMarkerLookAndFeel, ReturnLookForReuse> look;
     Modulator* modulator = nullptr;
     GestureTimeouter timeouter;
+
+    // The button's own colours, found again after any change of them or of the look.
+    bool coloursKnown = false;
+    juce::Colour buttonColour, buttonOnColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginButton)
 };

@@ -12,8 +12,24 @@ class ComboBoxEx : public juce::ComboBox,
                    public MouseEnterExitCallback
 {
 public:
-    ComboBoxEx() : juce::ComboBox (juce::String()) {}
+    ComboBoxEx() : juce::ComboBox (juce::String()), labelLook (&getLookAndFeel()) {}
     ~ComboBoxEx() override = default;
+
+    // The framework makes the text label anew whenever an ancestor changes, in case
+    // the look inherited changed with it; the boxes of a track panel went through
+    // that three times while a pattern view was built. The label is made anew only
+    // when the look is another one.
+    void parentHierarchyChanged() override
+    {
+        if (labelLook.get() != &getLookAndFeel())
+            juce::ComboBox::parentHierarchyChanged();
+    }
+
+    void lookAndFeelChanged() override
+    {
+        juce::ComboBox::lookAndFeelChanged();
+        labelLook = &getLookAndFeel();
+    }
 
     void mouseEnter (const juce::MouseEvent&) override
     {
@@ -26,6 +42,10 @@ public:
         if (onMouseEnterExit)
             onMouseEnterExit (false);
     }
+
+private:
+    // The look the text label was made with.
+    juce::WeakReference<juce::LookAndFeel> labelLook;
 };
 
 // A combo box whose items stand for values. Items are added on demand from a

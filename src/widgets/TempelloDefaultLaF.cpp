@@ -1,4 +1,5 @@
 #include "widgets/TempelloDefaultLaF.h"
+#include "widgets/FittedText.h"
 #include "widgets/Palette.h"
 
 #include <cmath>
@@ -121,6 +122,60 @@ void TempelloDefaultLaF::drawDrawableButton (juce::Graphics& g, juce::DrawableBu
                       2, button.getHeight() - labelHeight - 1,
                       button.getWidth() - 4, labelHeight,
                       juce::Justification::centred, 1);
+}
+
+void TempelloDefaultLaF::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited())
+    {
+        juce::LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    const juce::Font font (getLabelFont (label));
+
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    g.setFont (font);
+
+    const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+
+    FittedText::draw (g, label.getText(), textArea, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())),
+                      label.getMinimumHorizontalScale());
+
+    const auto outline = label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha);
+    g.setColour (outline);
+
+    if (! outline.isTransparent())
+        g.drawRect (label.getLocalBounds());
+}
+
+void TempelloDefaultLaF::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+{
+    if (! box.findColour (juce::ComboBox::outlineColourId).isTransparent())
+    {
+        juce::LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+        return;
+    }
+
+    // The same background and arrow as the framework's.
+    const auto cornerSize = box.findParentComponentOfClass<juce::ChoicePropertyComponent>() != nullptr ? 0.0f : 3.0f;
+
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (juce::Rectangle<int> (0, 0, width, height).toFloat(), cornerSize);
+
+    const juce::Rectangle<int> arrowZone (width - 30, 0, 20, height);
+    juce::Path arrow;
+    arrow.startNewSubPath ((float) arrowZone.getX() + 3.0f, (float) arrowZone.getCentreY() - 2.0f);
+    arrow.lineTo ((float) arrowZone.getCentreX(), (float) arrowZone.getCentreY() + 3.0f);
+    arrow.lineTo ((float) arrowZone.getRight() - 3.0f, (float) arrowZone.getCentreY() - 2.0f);
+
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha ((box.isEnabled() ? 0.9f : 0.2f)));
+    g.strokePath (arrow, juce::PathStrokeType (2.0f));
 }
 
 juce::Typeface::Ptr TempelloDefaultLaF::getTypefaceForFont (const juce::Font& font)

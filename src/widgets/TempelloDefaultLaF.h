@@ -20,6 +20,16 @@ public:
                              bool shouldDrawButtonAsHighlighted,
                              bool shouldDrawButtonAsDown) override;
 
+    // The framework's label, its text laid out through FittedText, and its outline
+    // left out when the outline colour is fully transparent.
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+
+    // The framework's combo box, without stroking its outline when the outline
+    // colour is fully transparent (as this look sets it): that costs a path per box
+    // and changes no pixel.
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
+
     // The main window asks for a typeface by name that only some systems carry.
     // Where the requested family is not installed the platform's own sans-serif
     // face is used instead, so text never silently disappears.
