@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "widgets/ConitguousButton.h"
+#include "widgets/FocusedCaretTextEditor.h"
 #include "widgets/TempelloDefaultLaF.h"
 
 class TempelloDocument;
@@ -60,7 +61,7 @@ public:
     void resized() override;
 
     juce::Label memoLabel { "Memo", "Memo : " };
-    juce::TextEditor memoEditor;
+    FocusedCaretTextEditor memoEditor;
     TempelloDocument& doc;
 
 private:

@@ -6,7 +6,7 @@
 #include <limits>
 
 TextEditorEx::TextEditorEx()
-    : juce::TextEditor ({}, 0)
+    : FocusedCaretTextEditor ({}, 0)
 {
 }
 
@@ -132,7 +132,7 @@ TextEditorForNoteNoWithUpDownButton::~TextEditorForNoteNoWithUpDownButton() = de
 //==============================================================================
 TextEditorWithMinMaxDouble::TextEditorWithMinMaxDouble (double min, double max, int numDecimals,
                                                         const juce::String& textSuffix)
-    : juce::TextEditor ({}, 0),
+    : FocusedCaretTextEditor ({}, 0),
       value (min),
       minValue (min),
       maxValue (max),

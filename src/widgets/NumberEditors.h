@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "widgets/ConitguousButton.h"
+#include "widgets/FocusedCaretTextEditor.h"
 #include "widgets/MouseEnterExitCallback.h"
 
 #include <functional>
@@ -13,7 +14,7 @@
 // widget then shows its current value again, formatted.
 
 // A text editor that reports the mouse entering and leaving.
-class TextEditorEx : public juce::TextEditor,
+class TextEditorEx : public FocusedCaretTextEditor,
                      public MouseEnterExitCallback
 {
 public:
@@ -76,7 +77,7 @@ public:
 };
 
 // A bounded decimal number shown with a fixed number of decimals and a suffix.
-class TextEditorWithMinMaxDouble : public juce::TextEditor
+class TextEditorWithMinMaxDouble : public FocusedCaretTextEditor
 {
 public:
     TextEditorWithMinMaxDouble (double min, double max, int numDecimals, const juce::String& textSuffix);

@@ -351,3 +351,59 @@ TEST (EditableLabelWithMinMaxDouble, SingleClickOpensTheEditor)
     tempo.hideEditor (true);
     tempo.removeFromDesktop();
 }
+
+//==============================================================================
+namespace
+{
+    juce::CaretComponent* caretOfEditor (juce::Component& editor)
+    {
+        for (auto* child : editor.getChildren())
+        {
+            if (auto* caret = dynamic_cast<juce::CaretComponent*> (child))
+                return caret;
+
+            if (auto* inner = caretOfEditor (*child))
+                return inner;
+        }
+
+        return nullptr;
+    }
+}
+
+TEST (FocusedCaretTextEditor, HasACaretAndItsBlinkTimerOnlyWhileFocused)
+{
+    struct Panel : public juce::Component
+    {
+        Panel()
+        {
+            elsewhere.setWantsKeyboardFocus (true);
+            addAndMakeVisible (number);
+            addAndMakeVisible (elsewhere);
+            number.setBounds (0, 0, 80, 20);
+            elsewhere.setBounds (0, 20, 80, 20);
+            setSize (80, 40);
+        }
+
+        TextEditorWithMinMaxInt number { 0, 100, 5, "", "" };
+        juce::Component elsewhere;
+    } panel;
+
+    guitest::TestWindow window (panel);
+    auto& number = panel.number;
+
+    EXPECT_EQ (caretOfEditor (number), nullptr);
+
+    ASSERT_TRUE (window.focus (number));
+    pumpMessages();
+    // The caret blinks from a timer of its own for as long as it exists.
+    ASSERT_NE (caretOfEditor (number), nullptr);
+
+    // Typing still goes where the caret is.
+    commit (number, "42");
+    EXPECT_EQ (number.value, 42);
+
+    ASSERT_TRUE (window.focus (panel.elsewhere));
+    pumpMessages();
+    EXPECT_EQ (caretOfEditor (number), nullptr);
+    EXPECT_EQ (number.getText(), "42");
+}
