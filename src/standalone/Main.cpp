@@ -6,7 +6,7 @@
 
 extern "C" int main (int argc, char* argv[])
 {
-    prepareWindowManagerAtoms();
+    const WindowManagerAtoms windowManagerAtoms;
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

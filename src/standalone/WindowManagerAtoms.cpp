@@ -28,38 +28,44 @@ namespace
     };
 }
 
-void prepareWindowManagerAtoms()
+WindowManagerAtoms::WindowManagerAtoms()
 {
     const auto* displayName = std::getenv ("DISPLAY");
 
     if (displayName == nullptr || *displayName == 0)
         return;
 
-    auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
 
     if (library == nullptr)
         return;
 
-    auto openDisplay  = reinterpret_cast<OpenDisplayFn>  (dlsym (library, "XOpenDisplay"));
-    auto internAtoms  = reinterpret_cast<InternAtomsFn>  (dlsym (library, "XInternAtoms"));
-    auto closeDisplay = reinterpret_cast<CloseDisplayFn> (dlsym (library, "XCloseDisplay"));
+    auto openDisplay = reinterpret_cast<OpenDisplayFn> (dlsym (library, "XOpenDisplay"));
+    auto internAtoms = reinterpret_cast<InternAtomsFn> (dlsym (library, "XInternAtoms"));
 
-    if (openDisplay != nullptr && internAtoms != nullptr && closeDisplay != nullptr)
-    {
-        if (auto* display = openDisplay (nullptr))
-        {
-            constexpr int count = (int) (sizeof (windowManagerAtomNames) / sizeof (windowManagerAtomNames[0]));
-            char* names[count];
-            unsigned long atoms[count];
+    if (openDisplay == nullptr || internAtoms == nullptr || dlsym (library, "XCloseDisplay") == nullptr)
+        return;
 
-            for (int i = 0; i < count; ++i)
-                names[i] = const_cast<char*> (windowManagerAtomNames[i]);
+    display = openDisplay (nullptr);
 
-            // Created names live as long as the server; closing this connection keeps them.
-            internAtoms (display, names, count, 0, atoms);
-            closeDisplay (display);
-        }
-    }
+    if (display == nullptr)
+        return;
 
-    dlclose (library);
+    constexpr int count = (int) (sizeof (windowManagerAtomNames) / sizeof (windowManagerAtomNames[0]));
+    char* names[count];
+    unsigned long atoms[count];
+
+    for (int i = 0; i < count; ++i)
+        names[i] = const_cast<char*> (windowManagerAtomNames[i]);
+
+    internAtoms (display, names, count, 0, atoms);
+}
+
+WindowManagerAtoms::~WindowManagerAtoms()
+{
+    if (display != nullptr)
+        reinterpret_cast<CloseDisplayFn> (dlsym (library, "XCloseDisplay")) (display);
+
+    if (library != nullptr)
+        dlclose (library);
 }

@@ -8,6 +8,22 @@
 // those requests valid: the properties are simply absent, as they are on any
 // desktop whose window manager does not use them.
 //
-// Call before the framework opens its display. Does nothing without a display or
-// without the X library.
-void prepareWindowManagerAtoms();
+// A bare server also starts afresh, forgetting every name, when its last client
+// leaves; so the connection that created the names stays open for as long as this
+// object lives, which is until the framework has closed its own.
+//
+// Make one before the framework opens its display. Does nothing without a display
+// or without the X library.
+class WindowManagerAtoms
+{
+public:
+    WindowManagerAtoms();
+    ~WindowManagerAtoms();
+
+    WindowManagerAtoms (const WindowManagerAtoms&) = delete;
+    WindowManagerAtoms& operator= (const WindowManagerAtoms&) = delete;
+
+private:
+    void* library = nullptr;
+    void* display = nullptr;
+};

@@ -134,7 +134,7 @@ namespace
 
     int runFilesWindow (const juce::File& offered, const juce::File& list)
     {
-        prepareWindowManagerAtoms();
+        const WindowManagerAtoms windowManagerAtoms;
 
         juce::ScopedJuceInitialiser_GUI framework;
 
@@ -162,7 +162,7 @@ int main (int argc, char** argv)
     const auto bundle = juce::String (argv[1]).trimCharactersAtEnd ("/");
     const juce::File stateFile { juce::String (argv[2]) };
 
-    prepareWindowManagerAtoms();
+    const WindowManagerAtoms windowManagerAtoms;
 
     juce::ScopedJuceInitialiser_GUI framework;
     int result = 0;

@@ -10,6 +10,7 @@
 #include "model/UserFolders.h"
 
 #include <csignal>
+#include <string>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -44,12 +45,12 @@ namespace
     {
         return ::waitpid (pid, &status, WNOHANG) == pid;
     }
-}
 
-TEST (AppProcess, RunsItsClockWithoutMidiHardwareQuietlyAndQuitsCleanlyWhenTheSystemAsks)
+    // Starts the program (on that display, or the test's own when none is given),
+    // lets it run two seconds, asks it to quit as the system does, and checks that
+    // it ran its clock, ended cleanly and kept its console quiet.
+    void runProgramAndCheckItQuiet (const juce::String& displayName)
 {
-    GUI_TEST_REQUIRES_DISPLAY();
-
     // Everything the program prints, for the quiet-console checks at the end.
     const juce::TemporaryFile console ("console.txt");
 
@@ -74,6 +75,9 @@ TEST (AppProcess, RunsItsClockWithoutMidiHardwareQuietlyAndQuitsCleanlyWhenTheSy
             ::dup2 (fd, 2);
             ::close (fd);
         }
+
+        if (displayName.isNotEmpty())
+            ::setenv ("DISPLAY", displayName.toRawUTF8(), 1);
 
         ::execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
         ::_exit (127);
@@ -133,6 +137,79 @@ TEST (AppProcess, RunsItsClockWithoutMidiHardwareQuietlyAndQuitsCleanlyWhenTheSy
 
     if (! juce::File ("/dev/snd/seq").exists())
         EXPECT_LE (alsaLines, 1) << lines.joinIntoString ("\n");
+}
+
+    // A virtual X server that starts afresh whenever its last client leaves, as a
+    // bare Xvfb does (the test displays are kept from resetting): names created on
+    // it are forgotten when the connection that made them was the only one.
+    class ResettingXServer
+    {
+    public:
+        ResettingXServer()
+        {
+            int fds[2];
+
+            if (::pipe (fds) != 0)
+                return;
+
+            pid = ::fork();
+
+            if (pid == 0)
+            {
+                ::close (fds[0]);
+                const auto devNull = ::open ("/dev/null", O_WRONLY);
+                ::dup2 (devNull, 1);
+                ::dup2 (devNull, 2);
+                const auto fd = std::to_string (fds[1]);
+                ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", (char*) nullptr);
+                ::_exit (127);
+            }
+
+            ::close (fds[1]);
+
+            // The server writes its display number once it accepts connections.
+            std::string number;
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            char c = 0;
+
+            while (pid > 0 && juce::Time::getMillisecondCounter() < deadline && ::read (fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+
+            ::close (fds[0]);
+
+            if (! number.empty())
+                name = ":" + juce::String (number);
+        }
+
+        ~ResettingXServer()
+        {
+            if (pid > 0)
+            {
+                ::kill (pid, SIGTERM);
+                ::waitpid (pid, nullptr, 0);
+            }
+        }
+
+        juce::String name;
+
+    private:
+        pid_t pid = -1;
+    };
+}
+
+TEST (AppProcess, RunsItsClockWithoutMidiHardwareQuietlyAndQuitsCleanlyWhenTheSystemAsks)
+{
+    GUI_TEST_REQUIRES_DISPLAY();
+    runProgramAndCheckItQuiet ({});
+}
+
+TEST (AppProcess, StaysQuietOnABareServerThatForgetsNamesWhenItsLastClientLeaves)
+{
+    GUI_TEST_REQUIRES_DISPLAY();
+    ResettingXServer server;
+    ASSERT_TRUE (server.name.isNotEmpty()) << "Xvfb could not be started";
+    runProgramAndCheckItQuiet (server.name);
 }
 
 #else
