@@ -4,7 +4,7 @@
 # (scripts/asan.sh) and the ThreadSanitizer playback stress test (scripts/tsan.sh).
 #
 # PULSEWRIGHT_SANITIZERS=0 runs the normal tests only. From a fresh clone on two
-# cores without a compiler cache the three parts take about 15, 14 and 3 minutes.
+# cores without a compiler cache the three parts take about 10, 10 and 3 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -393,10 +393,16 @@ TEST (FocusedCaretTextEditor, HasACaretAndItsBlinkTimerOnlyWhileFocused)
 
     EXPECT_EQ (caretOfEditor (number), nullptr);
 
-    ASSERT_TRUE (window.focus (number));
-    pumpMessages();
-    // The caret blinks from a timer of its own for as long as it exists.
-    ASSERT_NE (caretOfEditor (number), nullptr);
+    // The caret blinks from a timer of its own for as long as it exists. (The window
+    // may lose and regain the display's focus while it settles; the focus is
+    // asked for again until the editor holds it.)
+    ASSERT_TRUE (guitest::runUntil ([&]
+    {
+        if (! number.hasKeyboardFocus (false))
+            number.grabKeyboardFocus();
+
+        return caretOfEditor (number) != nullptr;
+    }, 5000));
 
     // Typing still goes where the caret is.
     commit (number, "42");
