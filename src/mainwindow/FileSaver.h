@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mainwindow/DirectoryView.h"
+#include "widgets/FocusedCaretTextEditor.h"
 #include "model/DocumentInterfaces.h"
 #include "model/DocumentUi.h"
 
@@ -148,7 +149,7 @@ public:
 private:
     DirectoryView directoryView;
     juce::TableListBox fileTable;
-    juce::TextEditor fileNameEditor;
+    FocusedCaretTextEditor fileNameEditor;
     juce::TextButton saveButton { "Save" }, loadButton { "Load" }, discardButton { "Discard" };
     std::vector<Entry> entries;
     DialogType dialogType = SaveAndLoad;

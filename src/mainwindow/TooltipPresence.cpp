@@ -1,7 +1,7 @@
 #include "mainwindow/TooltipPresence.h"
 
-TooltipPresence::TooltipPresence (juce::Component& editorToWatch)
-    : editor (editorToWatch)
+TooltipPresence::TooltipPresence (juce::Component& editorToWatch, int restMsToUse)
+    : editor (editorToWatch), restMs (restMsToUse)
 {
     editor.addMouseListener (this, true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
@@ -10,6 +10,7 @@ TooltipPresence::TooltipPresence (juce::Component& editorToWatch)
 
 TooltipPresence::~TooltipPresence()
 {
+    stopTimer();
     cancelPendingUpdate();
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     editor.removeMouseListener (this);
@@ -19,6 +20,8 @@ void TooltipPresence::ensureWindow()
 {
     if (! window.has_value())
         window.emplace (nullptr, delayMs);
+
+    startTimer (restMs);
 }
 
 void TooltipPresence::mouseEnter (const juce::MouseEvent&)
@@ -29,6 +32,22 @@ void TooltipPresence::mouseEnter (const juce::MouseEvent&)
 void TooltipPresence::mouseMove (const juce::MouseEvent&)
 {
     ensureWindow();
+}
+
+void TooltipPresence::mouseUp (const juce::MouseEvent&)
+{
+    ensureWindow();
+}
+
+void TooltipPresence::timerCallback()
+{
+    // The pointer has rested: the window goes, unless another window of the
+    // program shows (its tips come through this one too) or a button is held.
+    stopTimer();
+
+    if (window.has_value() && ! anotherWindowShown()
+        && ! juce::Desktop::getInstance().getMainMouseSource().isDragging())
+        window.reset();
 }
 
 void TooltipPresence::mouseExit (const juce::MouseEvent&)
@@ -51,7 +70,10 @@ void TooltipPresence::handleAsyncUpdate()
 void TooltipPresence::settle()
 {
     if (window.has_value() && ! editor.isMouseOverOrDragging (true) && ! anotherWindowShown())
+    {
+        stopTimer();
         window.reset();
+    }
 }
 
 bool TooltipPresence::anotherWindowShown() const

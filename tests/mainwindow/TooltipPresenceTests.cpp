@@ -99,3 +99,41 @@ TEST (TooltipPresence, ComesWithThePointerAndGoesWhenItLeavesUnlessAnotherWindow
         if (c != nullptr)
             c->setVisible (true);
 }
+
+TEST (TooltipPresence, GoesOnceThePointerHasRestedAndComesBackWithTheNextMove)
+{
+    GUI_TEST_REQUIRES_DISPLAY();
+
+    struct RestingEditorStandIn : public juce::Component
+    {
+        RestingEditorStandIn()
+        {
+            addAndMakeVisible (child);
+            setSize (300, 200);
+            child.setBounds (20, 20, 100, 50);
+        }
+
+        juce::Component child;
+        TooltipPresence presence { *this, 300 };
+    } editor;
+
+    guitest::TestWindow window (editor);
+    tooltipPointerTo (editor, editor.child.getBounds().getCentre());
+    ASSERT_TRUE (tooltipPumpUntil ([&] { return editor.presence.hasTooltipWindow(); }));
+
+    // Still, over the editor, nothing else open: it goes after the rest.
+    EXPECT_TRUE (tooltipPumpUntil ([&] { return ! editor.presence.hasTooltipWindow(); }));
+
+    // The next move brings it back at once.
+    tooltipPointerTo (editor, editor.child.getBounds().getCentre() + juce::Point<int> (3, 0));
+    EXPECT_TRUE (tooltipPumpUntil ([&] { return editor.presence.hasTooltipWindow(); }));
+
+    // While another window of the program shows, resting does not take it.
+    juce::Component other;
+    other.setBounds (600, 600, 100, 100);
+    other.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    other.setVisible (true);
+    guitest::pumpMessages (600);
+    EXPECT_TRUE (editor.presence.hasTooltipWindow());
+    other.removeFromDesktop();
+}
