@@ -11,7 +11,8 @@ namespace
 {
     struct TooltipEditorStandIn : public juce::Component
     {
-        TooltipEditorStandIn()
+        explicit TooltipEditorStandIn (int restMs = TooltipPresence::defaultRestMs)
+            : presence (*this, restMs)
         {
             addAndMakeVisible (child);
             setSize (300, 200);
@@ -19,7 +20,7 @@ namespace
         }
 
         juce::Component child;
-        TooltipPresence presence { *this };
+        TooltipPresence presence;
     };
 
     // The pointer moving to a point of the window's own area, as the framework
@@ -104,18 +105,7 @@ TEST (TooltipPresence, GoesOnceThePointerHasRestedAndComesBackWithTheNextMove)
 {
     GUI_TEST_REQUIRES_DISPLAY();
 
-    struct RestingEditorStandIn : public juce::Component
-    {
-        RestingEditorStandIn()
-        {
-            addAndMakeVisible (child);
-            setSize (300, 200);
-            child.setBounds (20, 20, 100, 50);
-        }
-
-        juce::Component child;
-        TooltipPresence presence { *this, 300 };
-    } editor;
+    TooltipEditorStandIn editor (300);
 
     guitest::TestWindow window (editor);
     tooltipPointerTo (editor, editor.child.getBounds().getCentre());
