@@ -57,12 +57,12 @@ for i in $(seq "$JOBS"); do
     entries+=("{\"id\": \"$number\", \"slots\": 1}")
 done
 
-spec="$work/resources.json"
+resources="$work/resources.json"
 {
     echo '{ "version": { "major": 1, "minor": 0 }, "local": [ { "displays": ['
     (IFS=,; echo "${entries[*]}")
     echo '] } ] }'
-} > "$spec"
+} > "$resources"
 
 cd "$BUILD_DIR"
-ctest --resource-spec-file "$spec" --parallel "$JOBS" "$@"
+ctest --resource-spec-file "$resources" --parallel "$JOBS" "$@"

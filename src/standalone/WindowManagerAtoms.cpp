@@ -42,8 +42,9 @@ WindowManagerAtoms::WindowManagerAtoms()
 
     auto openDisplay = reinterpret_cast<OpenDisplayFn> (dlsym (library, "XOpenDisplay"));
     auto internAtoms = reinterpret_cast<InternAtomsFn> (dlsym (library, "XInternAtoms"));
+    closeDisplay = reinterpret_cast<CloseDisplayFn> (dlsym (library, "XCloseDisplay"));
 
-    if (openDisplay == nullptr || internAtoms == nullptr || dlsym (library, "XCloseDisplay") == nullptr)
+    if (openDisplay == nullptr || internAtoms == nullptr || closeDisplay == nullptr)
         return;
 
     display = openDisplay (nullptr);
@@ -64,7 +65,7 @@ WindowManagerAtoms::WindowManagerAtoms()
 WindowManagerAtoms::~WindowManagerAtoms()
 {
     if (display != nullptr)
-        reinterpret_cast<CloseDisplayFn> (dlsym (library, "XCloseDisplay")) (display);
+        closeDisplay (display);
 
     if (library != nullptr)
         dlclose (library);

@@ -26,4 +26,5 @@ public:
 private:
     void* library = nullptr;
     void* display = nullptr;
+    int (*closeDisplay) (void*) = nullptr;
 };
