@@ -2,85 +2,12 @@
 
 #include "model/UserFolders.h"
 
-#include <cstring>
-#include <vector>
-
 namespace
 {
-    // Whether two files hold the same bytes.
-    bool folderRulesSameContent (const juce::File& a, const juce::File& b)
-    {
-        juce::FileInputStream first (a), second (b);
-
-        if (! first.openedOk() || ! second.openedOk() || first.getTotalLength() != second.getTotalLength())
-            return false;
-
-        constexpr int chunk = 65536;
-        std::vector<char> bufferA (chunk), bufferB (chunk);
-
-        for (;;)
-        {
-            const auto readA = first.read (bufferA.data(), chunk);
-            const auto readB = second.read (bufferB.data(), chunk);
-
-            if (readA != readB || readA < 0)
-                return false;
-
-            if (readA == 0)
-                return first.isExhausted() && second.isExhausted();
-
-            if (std::memcmp (bufferA.data(), bufferB.data(), (size_t) readA) != 0)
-                return false;
-        }
-    }
-
     bool folderRulesNameIsFree (const juce::File& file)
     {
         // A link whose target is gone does not "exist", but its name is taken.
         return ! file.exists() && ! file.isSymbolicLink();
-    }
-
-    bool folderRulesCopyLink (const juce::File& from, const juce::File& to)
-    {
-        const auto target = from.getNativeLinkedTarget();
-
-        return target.isNotEmpty()
-               && juce::File::createSymbolicLink (to, target, false)
-               && to.getNativeLinkedTarget() == target;
-    }
-
-    // A file copied and read back; it keeps its modification time.
-    bool folderRulesCopyFile (const juce::File& from, const juce::File& to)
-    {
-        if (! folderRulesNameIsFree (to) || ! from.copyFileTo (to))
-            return false;
-
-        if (! folderRulesSameContent (from, to))
-            return false;
-
-        to.setLastModificationTime (from.getLastModificationTime());
-        return true;
-    }
-
-    bool folderRulesCopyTree (const juce::File& from, const juce::File& to)
-    {
-        if (! folderRulesNameIsFree (to) || ! to.createDirectory().wasOk())
-            return false;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (from, false, "*", juce::File::findFilesAndDirectories))
-        {
-            const auto& item = entry.getFile();
-            const auto destination = to.getChildFile (item.getFileName());
-
-            const bool copied = item.isSymbolicLink() ? folderRulesCopyLink (item, destination)
-                              : entry.isDirectory()   ? folderRulesCopyTree (item, destination)
-                                                      : folderRulesCopyFile (item, destination);
-
-            if (! copied)
-                return false;
-        }
-
-        return true;
     }
 }
 
@@ -148,7 +75,7 @@ namespace documentfolders
         return count;
     }
 
-    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to)
+    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to, const linksafe::PlaceCheck& mayChange)
     {
         if (from == to)
             return MoveResult::unchanged;
@@ -156,14 +83,12 @@ namespace documentfolders
         if (! folderRulesNameIsFree (to))
             return MoveResult::nameTaken;
 
-        const bool copied = from.isSymbolicLink() ? folderRulesCopyLink (from, to)
-                                                  : folderRulesCopyFile (from, to);
+        // Each copy takes away what it made when it fails.
+        const bool copied = from.isSymbolicLink() ? linksafe::copyLink (from, to, mayChange)
+                                                  : linksafe::copyFile (from, to, mayChange);
 
         if (! copied)
-        {
-            to.deleteFile();
             return MoveResult::failed;
-        }
 
         if (! from.deleteFile())
         {
@@ -175,7 +100,7 @@ namespace documentfolders
         return MoveResult::moved;
     }
 
-    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to)
+    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to, const linksafe::PlaceCheck& mayChange)
     {
         if (from == to)
             return MoveResult::unchanged;
@@ -185,19 +110,16 @@ namespace documentfolders
 
         // A linked folder: the link moves, what it points at stays.
         if (from.isSymbolicLink())
-            return moveFileByCopy (from, to);
+            return moveFileByCopy (from, to, mayChange);
 
         if (! from.isDirectory())
             return MoveResult::failed;
 
-        if (! folderRulesCopyTree (from, to))
-        {
-            to.deleteRecursively (false);
+        if (! linksafe::copyTree (from, to, mayChange))
             return MoveResult::failed;
-        }
 
-        if (! from.deleteRecursively (false))
-            return from.exists() ? MoveResult::originalKept : MoveResult::moved;
+        if (! linksafe::removeTree (from, mayChange))
+            return from.exists() || from.isSymbolicLink() ? MoveResult::originalKept : MoveResult::moved;
 
         return MoveResult::moved;
     }

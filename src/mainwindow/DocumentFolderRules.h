@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "model/LinkSafeFiles.h"
+
 // How the open/save dialog turns what a user types into paths, and the careful
 // file-system steps it takes with them. A name typed into the dialog only ever
 // becomes the name of a file or folder directly inside the folder it is meant
@@ -36,11 +38,16 @@ namespace documentfolders
     // Renames by copying. The original goes only once its copy is complete and
     // read back equal; a copy that fails halfway is taken away again, so the
     // document is never lost. A file keeps its modification time; a symbolic
-    // link stays a link to the same place.
-    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to);
+    // link stays a link to the same place. The copy is created new, never through
+    // a link that appeared at the new name. `mayChange` is asked about the places
+    // written and removed right before they are.
+    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to,
+                               const linksafe::PlaceCheck& mayChange = {});
 
     // The same for a folder and everything in it. Symbolic links inside are copied
     // as links, never followed, so a link can neither pull outside files in nor
-    // make the copy go round in a circle.
-    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to);
+    // make the copy go round in a circle; the old folder is removed the same way,
+    // a link inside it as a link.
+    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to,
+                                 const linksafe::PlaceCheck& mayChange = {});
 }
