@@ -1,5 +1,6 @@
 #include "mainwindow/DocumentFolderRules.h"
 
+#include "model/FileReplacement.h"
 #include "model/UserFolders.h"
 
 namespace
@@ -8,6 +9,34 @@ namespace
     {
         // A link whose target is gone does not "exist", but its name is taken.
         return ! file.exists() && ! file.isSymbolicLink();
+    }
+
+    // Unicode's format characters (general category Cf, Unicode 15): invisible,
+    // yet they change how the text around them shows (U+202E shows it reversed)
+    // or hide that two names differ.
+    bool folderRulesIsFormatCharacter (juce::juce_wchar c)
+    {
+        struct Range { juce::juce_wchar first, last; };
+
+        static constexpr Range formatCharacters[] = {
+            { 0x00ad, 0x00ad }, { 0x0600, 0x0605 }, { 0x061c, 0x061c }, { 0x06dd, 0x06dd },
+            { 0x070f, 0x070f }, { 0x0890, 0x0891 }, { 0x08e2, 0x08e2 }, { 0x180e, 0x180e },
+            { 0x200b, 0x200f }, { 0x202a, 0x202e }, { 0x2060, 0x2064 }, { 0x2066, 0x206f },
+            { 0xfeff, 0xfeff }, { 0xfff9, 0xfffb }, { 0x110bd, 0x110bd }, { 0x110cd, 0x110cd },
+            { 0x13430, 0x1343f }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a }, { 0xe0001, 0xe0001 },
+            { 0xe0020, 0xe007f },
+        };
+
+        for (const auto& range : formatCharacters)
+            if (c >= range.first && c <= range.last)
+                return true;
+
+        return false;
+    }
+
+    juce::String folderRulesCodePoint (juce::juce_wchar c)
+    {
+        return "U+" + juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 4);
     }
 }
 
@@ -19,8 +48,13 @@ namespace documentfolders
         {
             const auto c = *p;
 
-            if (c < 0x20 || c == 0x7f)
+            // Unicode's control characters (general category Cc).
+            if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
                 return "A name cannot hold control characters.";
+
+            if (folderRulesIsFormatCharacter (c))
+                return "A name cannot hold invisible characters that change how text shows (it holds "
+                       + folderRulesCodePoint (c) + ").";
         }
 
         if (name.containsChar ('/') || name.containsChar (juce::File::getSeparatorChar()))
@@ -31,6 +65,24 @@ namespace documentfolders
 
         if (name == "." || name == "..")
             return "\".\" and \"..\" cannot be used as names.";
+
+        return {};
+    }
+
+    juce::String whyDocumentNameIsRefused (const juce::String& name)
+    {
+        if (auto why = whyNameIsRefused (name); why.isNotEmpty())
+            return why;
+
+        // Saving writes the file under a longer temporary name first: that name
+        // must fit the file system too.
+        const auto longest = filereplacement::longestReplaceableNameBytes() - (int) APP_EXTENSION.getNumBytesAsUTF8();
+        const auto length = (int) name.getNumBytesAsUTF8();
+
+        if (length > longest)
+            return "A name can be at most " + juce::String (longest) + " bytes long, and this one takes "
+                   + juce::String (length) + ". Letters A to Z, digits and most signs take one byte each; "
+                   "other letters take two to four.";
 
         return {};
     }

@@ -8,12 +8,19 @@
 // file-system steps it takes with them. A name typed into the dialog only ever
 // becomes the name of a file or folder directly inside the folder it is meant
 // for: never a path that climbs out of it, starts at the home folder or the
-// root, or carries control characters.
+// root, or carries control characters or invisible ones that change how the
+// text around them shows.
 namespace documentfolders
 {
     // Why the name cannot be used for a document or a folder; empty when it can.
     // Whether a blank name means anything is the caller's matter.
     juce::String whyNameIsRefused (const juce::String& name);
+
+    // As whyNameIsRefused, for the name of a document about to be written (saved
+    // or renamed to): also too long a name, one whose file could not be saved
+    // under the temporary name a save writes first. Loading does not ask this: a
+    // document named so by other means can still be opened.
+    juce::String whyDocumentNameIsRefused (const juce::String& name);
 
     // folder / fileName when that is a direct child of the folder, otherwise an
     // empty File.

@@ -368,7 +368,7 @@ void CategorizedFileChooserSaver::saveClicked()
 
     const juce::String title ("Save");
 
-    if (const auto why = documentfolders::whyNameIsRefused (text); why.isNotEmpty())
+    if (const auto why = documentfolders::whyDocumentNameIsRefused (text); why.isNotEmpty())
     {
         refuse (title, why);
         return;
@@ -525,7 +525,7 @@ void CategorizedFileChooserSaver::renameRow (int row, const juce::String& newNam
 
     const juce::String title ("Rename");
 
-    if (const auto why = documentfolders::whyNameIsRefused (newName); why.isNotEmpty())
+    if (const auto why = documentfolders::whyDocumentNameIsRefused (newName); why.isNotEmpty())
     {
         refuse (title, why);
         return;

@@ -269,6 +269,12 @@ namespace filereplacement
                && digits.containsOnly ("0123456789abcdef");
     }
 
+    int longestReplaceableNameBytes()
+    {
+        const auto added = temporaryNameFor ({}, juce::String::repeatedString ("0", randomDigits)).getNumBytesAsUTF8();
+        return NAME_MAX - (int) added;
+    }
+
     bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize,
                       const linksafe::PlaceCheck& mayWrite, juce::String* refusal)
     {

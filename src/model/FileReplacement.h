@@ -37,6 +37,10 @@ namespace filereplacement
     // Whether a file name is one that replaceFile gives its temporary files.
     bool isTemporaryName (const juce::String& fileName);
 
+    // The longest file name, in bytes of UTF-8, whose temporary file still fits
+    // the file system's limit on a name.
+    int longestReplaceableNameBytes();
+
     // A temporary file of ours that has not changed for this long belongs to a
     // save that died: the next replacement in its folder removes it. A live save
     // writes its file in well under a second.

@@ -294,6 +294,7 @@ TEST_F (FileDialogContent, TypedNamesNeverReachOutsideTheirFolder)
     const juce::String names[] = {
         "../Outside", "../../Outside", "Sub/../../Outside", "a/b", root.getChildFile ("Outside").getFullPathName(),
         "~", "~/Outside", ".", "..", "Bell\a", "Tab\tName", "Esc\x1b", "Del\x7f",
+        "Next" + juce::String::charToString (0x85) + "Line", "Song" + juce::String::charToString (0x202e) + "gns.exe",
     };
 
     const auto before = treeSnapshot (root);
@@ -322,6 +323,17 @@ TEST_F (FileDialogContent, TypedNamesNeverReachOutsideTheirFolder)
 
         EXPECT_EQ (told.told.size(), 5u) << "each refusal is told";
     }
+
+    // A document name too long for a save to write: neither saved nor renamed to.
+    const auto tooLong = juce::String::repeatedString ("a", 235);
+    told.told.clear();
+    dialog->setNameText (tooLong);
+    dialog->saveClicked();
+    dialog->renameRow (rowOf ("Mine"), tooLong);
+    ASSERT_EQ (told.told.size(), 2u);
+    EXPECT_EQ (told.told[0].title, "Save");
+    EXPECT_EQ (told.told[1].title, "Rename");
+    EXPECT_TRUE (told.lastMessage().contains ("at most 234 bytes")) << told.lastMessage();
 
     EXPECT_TRUE (saved.isEmpty());
     EXPECT_TRUE (loaded.isEmpty());
