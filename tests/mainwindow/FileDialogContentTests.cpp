@@ -943,6 +943,7 @@ TEST_F (FileDialogContent, ARenameNeverWritesThroughALinkThatTakesTheNewNameMean
         c.swappedAt.deleteFile();
     }
 
+    ASSERT_GE (rowOf ("Song"), 0);
     EXPECT_EQ (d.getEntries()[(size_t) rowOf ("Song")].fullPath, song.getFullPathName());
     EXPECT_FALSE (user.getChildFile ("Tour").exists()) << "a folder copy that failed is taken away again";
     EXPECT_EQ (itemFor (set)->directory, set);
