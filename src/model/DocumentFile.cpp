@@ -13,6 +13,7 @@
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/Track.h"
+#include "model/UserFolders.h"
 #include "model/Waiter.h"
 #include "model/XmlTextWriter.h"
 
@@ -689,12 +690,21 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
     // does not, the text is made first and measured as the reader will measure it.
     std::unique_ptr<juce::MemoryOutputStream> measuredText;
 
-    // The backups are read-only: a backup that was opened is saved under a new name.
-    if (! backup && juce::File::isAbsolutePath (path) && isInBackupFolder (juce::File (path)))
+    // The document's own file lies in "User Data", also once its links are
+    // followed, and never among the backups: a backup that was opened, or a file
+    // that has become a link to elsewhere, is saved under a new name. The backup
+    // writer alone writes elsewhere.
+    const auto store = DocumentStoreRule::ofThisUser();
+    const auto refuseSave = [&path] (const juce::String& why)
     {
-        alertUser ("Save", "Backups are read-only. Save the sequence under another name in \"User Data\".");
+        alertUser ("Save", "The sequence was not saved to\n" + path + "\n\n" + why
+                               + " Save the sequence under another name in \"User Data\".");
         return false;
-    }
+    };
+
+    if (! backup && juce::File::isAbsolutePath (path))
+        if (const auto why = store.whyWriteIsRefused (juce::File (path)); why.isNotEmpty())
+            return refuseSave (why);
 
     if (! documentbudget::judge (documentbudget::sizeOf (*this)).fits())
     {
@@ -715,6 +725,7 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
     }
 
     bool saved = false;
+    juce::String refusal;
 
     if (juce::File::isAbsolutePath (path))
         saved = filereplacement::replaceFile (juce::File (path),
@@ -726,10 +737,15 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
                                                   exportAsXML (out);
                                                   return true;
                                               },
-                                              fileBufferSize);
+                                              fileBufferSize,
+                                              backup ? linksafe::PlaceCheck() : store.placeCheckFor (juce::File (path)),
+                                              &refusal);
 
     if (backup)
         return saved;
+
+    if (refusal.isNotEmpty())
+        return refuseSave (refusal);
 
     if (! saved)
     {

@@ -8,6 +8,7 @@
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
+#include "model/UserFolders.h"
 
 #include <deque>
 #include <functional>
@@ -85,15 +86,13 @@ namespace docfiletest
         int& redos;
     };
 
-    // A fresh folder for one test, removed with it. Its name is unique across
-    // processes: test programs run side by side, and a name merely free at the
-    // time could be taken, and deleted, by another one.
+    // A fresh folder for one test inside "User Data" of the test run's private
+    // home (a document saves its own file nowhere else), removed with it.
     class ScratchFolder
     {
     public:
         ScratchFolder()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("pulsewright-docfile-" + juce::Uuid().toString()))
+            : folder (DocumentStoreRule::ofThisUser().userData.getChildFile ("docfile-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
         }
