@@ -57,6 +57,14 @@ TEST (MidiFileReaderPairing, NotesPairAsPlayersHearThem)
         { "a note-on of velocity 0 is a note-off",
           TrackWriter().on (0, 3, 40, 70).on (48, 3, 40, 0).end(),
           { { 0, 48, 3, 40, 70 } } },
+        // Were it a note-on, it would sound from where it ends the first note to
+        // where the key sounds again.
+        { "a key ended by a note-on of velocity 0 sounds again",
+          TrackWriter().on (0, 1, 60, 90).on (48, 1, 60, 0).on (48, 1, 60, 80).on (48, 1, 60, 0).end(),
+          { { 0, 48, 1, 60, 90 }, { 96, 144, 1, 60, 80 } } },
+        { "... and so with running status, as files end every note",
+          TrackWriter().event (0, { 0x90, 60, 90 }).event (48, { 60, 0 }).event (48, { 60, 80 }).event (48, { 60, 0 }).end(),
+          { { 0, 48, 1, 60, 90 }, { 96, 144, 1, 60, 80 } } },
         { "a second note-on of the key ends the first where it starts",
           TrackWriter().on (0, 1, 60, 80).on (96, 1, 60, 100).off (96, 1, 60).end(),
           { { 0, 96, 1, 60, 80 }, { 96, 192, 1, 60, 100 } } },
