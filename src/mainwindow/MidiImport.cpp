@@ -281,7 +281,7 @@ int apply (TempelloDocument& document, Plan plan)
 
     for (auto& planned : plan.tracks)
     {
-        const auto added = pattern->addTrack (planned.name);
+        const auto added = pattern->addBudgetedTrack (planned.name);
         const auto track = pattern->getTrackByUuid (added.first);
 
         if (track == nullptr)

@@ -453,6 +453,32 @@ TEST_F (ImportTest, AnImportPastTheDocumentsBudgetAddsNothing)
     EXPECT_EQ (import ({ f }), 3) << "with room it goes in";
 }
 
+// The document is measured once for all that an import adds, not again for each
+// new track: the check's time then grows with the tracks, not with their square.
+TEST_F (ImportTest, AnImportAsksTheDocumentsBudgetOnceForAllItsTracks)
+{
+    struct CountingDocument : public TempelloDocument
+    {
+        CountingDocument() : TempelloDocument (true) {}
+
+        bool mayGrow (const DocumentSize& growth, const juce::String& what) override
+        {
+            ++asked;
+            return TempelloDocument::mayGrow (growth, what);
+        }
+
+        int asked = 0;
+    };
+
+    std::vector<TrackWriter> tracks (5);
+    for (auto& t : tracks)
+        t.on (0, 1, 60).off (24, 1, 60).end();
+
+    CountingDocument counting;
+    ASSERT_EQ (midiimport::importFiles (counting, { file ("five.mid", smf (96, tracks)) }), 5);
+    EXPECT_EQ (counting.asked, 1);
+}
+
 TEST_F (ImportTest, AnImportHasABoundOnItsTracks)
 {
     // One track, then a file that dissolves into 65 x 16 tracks.
