@@ -16,6 +16,15 @@ namespace
         return reader::read (bytes.data(), bytes.size());
     }
 
+    // The track of a file that holds only it.
+    reader::Track readOnlyTrack (const TrackWriter& track)
+    {
+        auto result = readBytes (smf (96, { track }));
+        EXPECT_EQ (result.problem, reader::Problem::none);
+        EXPECT_EQ (result.content.tracks.size(), 1u);
+        return result.content.tracks.size() == 1 ? std::move (result.content.tracks[0]) : reader::Track();
+    }
+
     struct ExpectedNote
     {
         juce::int64 on, off;
@@ -94,10 +103,7 @@ TEST (MidiFileReaderPairing, NotesPairAsPlayersHearThem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto result = readBytes (smf (96, { c.track }));
-        ASSERT_EQ (result.problem, reader::Problem::none);
-        ASSERT_EQ (result.content.tracks.size(), 1u);
-        expectNotes (result.content.tracks[0], c.expected);
+        expectNotes (readOnlyTrack (c.track), c.expected);
     }
 }
 
@@ -205,15 +211,13 @@ TEST (MidiFileReaderFaults, AFaultyTrackIsReadUpToItsFaultAndSaysWhatWasLost)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto result = readBytes (smf (96, { c.track }));
-        ASSERT_EQ (result.problem, reader::Problem::none);
-        ASSERT_EQ (result.content.tracks.size(), 1u);
-        EXPECT_EQ (result.content.tracks[0].notes.size(), c.notes);
+        const auto track = readOnlyTrack (c.track);
+        EXPECT_EQ (track.notes.size(), c.notes);
 
         if (c.notes == 1)
-            expectNotes (result.content.tracks[0], { { 0, 10, 1, 60, 100 } });
+            expectNotes (track, { { 0, 10, 1, 60, 100 } });
 
-        const auto& damage = result.content.tracks[0].damage;
+        const auto& damage = track.damage;
         EXPECT_EQ (damage.eventsLeftOut, c.leftOut);
         EXPECT_EQ (damage.unreadableFrom, c.unreadableFrom);
         EXPECT_FALSE (damage.cutShort);
@@ -248,12 +252,10 @@ TEST (MidiFileReaderFaults, AStatusByteWhereADataByteBelongsStartsTheNextEvent)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto result = readBytes (smf (96, { c.track }));
-        ASSERT_EQ (result.problem, reader::Problem::none);
-        ASSERT_EQ (result.content.tracks.size(), 1u);
-        expectNotes (result.content.tracks[0], c.expected);
+        const auto track = readOnlyTrack (c.track);
+        expectNotes (track, c.expected);
 
-        const auto& damage = result.content.tracks[0].damage;
+        const auto& damage = track.damage;
         EXPECT_EQ (damage.eventsLeftOut, c.leftOut);
         EXPECT_EQ (damage.unreadableFrom, 0);
         EXPECT_FALSE (damage.cutShort);
