@@ -100,6 +100,8 @@ namespace figurekeys
         midiImportLarge = 800,
         appIdleCpu = 1000,
         appPlayingCpu,
+        appSongIdleCpu,
+        appAfterSongIdleCpu,
         appResident
     };
 }
