@@ -108,6 +108,8 @@ namespace figurekeys
         midiImportTrackGrowth,
         appIdleCpu = 1000,
         appPlayingCpu,
+        appSongIdleCpu,
+        appAfterSongIdleCpu,
         appResident
     };
 }
