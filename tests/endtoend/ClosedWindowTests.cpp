@@ -416,6 +416,7 @@ TEST_F (EndToEndClosedWindows, NothingOfADialogStaysOnTheMainWindowOnceItClosesW
 // process: what makes the editor draw again must live in the plug-in.
 TEST_F (EndToEndClosedWindows, NothingOfTheColourDialogStaysOnThePlugInsEditorInAHost)
 {
+    picturePrefix = "e2e_closed_plugin";
     const juce::File hostProgram (PULSEWRIGHT_TEST_HOST);
     const juce::File bundle (PULSEWRIGHT_VST3_BUNDLE);
     ASSERT_TRUE (hostProgram.existsAsFile()) << hostProgram.getFullPathName();
@@ -467,7 +468,7 @@ TEST_F (EndToEndClosedWindows, NothingOfTheColourDialogStaysOnThePlugInsEditorIn
                        {
                            return editorWindow.bounds.getPosition() + twinEditor->getLocalPoint (&c, p);
                        },
-                       root.colorPicker, "plugin_colour_dialog");
+                       root.colorPicker, "colour_dialog");
 
     expectQuietConsole (console.loadFileAsString());
 }
