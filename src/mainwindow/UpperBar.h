@@ -51,9 +51,9 @@ public:
     static constexpr int shiftWidth = 80;
 
     // The narrowest bar of that height in which every control has its whole slot
-    // and the switch fits between the groups: narrower, the switch comes to lie
-    // over the tempo and the nudges. The plug-in has the shift box and two
-    // nudges where the app has six nudges.
+    // and the switch fits between the groups: narrower, the switch reaches into
+    // its neighbours' slots and soon lies over the tempo and the nudges. The
+    // plug-in has the shift box and two nudges where the app has six nudges.
     static int minimumWidth (bool plugin, int height);
 
     // The nudge jumps, in beats.
