@@ -97,6 +97,7 @@ namespace figurekeys
         chordWindowFirstOpen = 700,
         chordDatabaseRead,
         fileDialogListing2000 = 710,
+        fileDialogHeavyFolder,
         midiImportLarge = 800,
         appIdleCpu = 1000,
         appPlayingCpu,
