@@ -963,6 +963,18 @@ namespace documentfile
         }
     }
 
+    namespace
+    {
+        void skipByteOrderMark (const char*& text, size_t& numBytes) noexcept
+        {
+            if (numBytes >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
+            {
+                text += 3;
+                numBytes -= 3;
+            }
+        }
+    }
+
     TextMeasure measureHead (const void* data, size_t numBytes)
     {
         TextMeasure measure;
@@ -971,11 +983,7 @@ namespace documentfile
         if (text == nullptr || numBytes == 0)
             return measure;
 
-        if (numBytes >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
-        {
-            text += 3;
-            numBytes -= 3;
-        }
+        skipByteOrderMark (text, numBytes);
 
         // A text that ends within its head is measured whole.
         if (std::memchr (text, 0, numBytes) != nullptr)
@@ -1019,11 +1027,7 @@ namespace documentfile
         if (text == nullptr || numBytes == 0)
             return measure;
 
-        if (numBytes >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
-        {
-            text += 3;
-            numBytes -= 3;
-        }
+        skipByteOrderMark (text, numBytes);
 
         // The text ends at a zero byte, as the document reader reads it.
         if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
