@@ -100,6 +100,7 @@ namespace figurekeys
         chordWindowFirstOpen = 700,
         chordDatabaseRead,
         fileDialogListing2000 = 710,
+        fileDialogHeavyFolder,
         midiImportLarge = 800,
         midiImportTracks64,
         midiImportTracks379Short,

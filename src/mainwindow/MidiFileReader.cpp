@@ -1,6 +1,7 @@
 #include "mainwindow/MidiFileReader.h"
 
 #include "model/DocumentFileFormat.h"
+#include "model/RegularFile.h"
 
 #include <algorithm>
 #include <array>
@@ -499,26 +500,24 @@ Result read (const juce::File& file)
         return result;
     }
 
-    juce::FileInputStream in (file);
+    // A regular file only: a FIFO would block the import for ever, a device
+    // never end. Reads one byte past the limit, so that a larger file shows as
+    // such without being read whole.
+    const auto bytes = regularfile::read (file, (size_t) limits::maxFileBytes + 1);
 
-    if (! in.openedOk())
+    if (! bytes.has_value())
     {
         result.problem = Problem::cannotOpen;
         return result;
     }
 
-    // Reads one byte past the limit, so that a larger file shows as such
-    // without being read whole.
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) limits::maxFileBytes + 1);
-
-    if ((juce::int64) bytes.getSize() > limits::maxFileBytes)
+    if ((juce::int64) bytes->getSize() > limits::maxFileBytes)
     {
         result.problem = Problem::tooLarge;
         return result;
     }
 
-    return read (bytes.getData(), bytes.getSize());
+    return read (bytes->getData(), bytes->getSize());
 }
 
 juce::String describe (Problem problem)

@@ -11,6 +11,7 @@
 #include "model/FileReplacement.h"
 #include "model/FreedMemory.h"
 #include "model/Pattern.h"
+#include "model/RegularFile.h"
 #include "model/Song.h"
 #include "model/Track.h"
 #include "model/UserFolders.h"
@@ -437,28 +438,34 @@ namespace documentfile
         return pattern;
     }
 
+    std::unique_ptr<juce::InputStream> openFile (const juce::File& file)
+    {
+        return regularfile::openForReading (file, documentbudget::textLimit() + 1);
+    }
+
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, ReadProblem* problem)
     {
         if (problem != nullptr)
             *problem = ReadProblem::unreadable;
 
-        juce::FileInputStream in (file);
+        const auto in = openFile (file);
 
-        if (! in.openedOk())
+        if (in == nullptr)
             return {};
 
-        return parseDocument (readUpToZeroByte (in), problem);
+        return parseDocument (readUpToZeroByte (*in), problem);
     }
 
     bool glanceFile (const juce::File& file)
     {
-        juce::FileInputStream in (file);
+        // One byte more shows whether the text goes on past the head.
+        const auto head = regularfile::read (file, glanceBytes + 1);
 
-        if (! in.openedOk())
+        if (! head.has_value())
             return false;
 
-        const auto bytes = readUpToZeroByte (in);
-        const auto measure = measureText (bytes.getData(), bytes.getSize());
+        const auto measure = head->getSize() <= glanceBytes ? measureText (head->getData(), head->getSize())
+                                                            : measureHead (head->getData(), glanceBytes);
 
         if (measure.problem == ReadProblem::unreadable)
             return false;
@@ -860,20 +867,17 @@ bool TempelloDocument::loadFromFile (const juce::String& path)
 
     if (juce::File::isAbsolutePath (path))
     {
-        const juce::File file (path);
-
-        if (file.existsAsFile())
+        // Nothing but a regular file: a FIFO or a device put in its place would
+        // block or never end.
+        if (auto in = documentfile::openFile (juce::File (path)))
         {
-            if (auto in = file.createInputStream())
+            if (importFromXML (*in, &problem, &verdict))
             {
-                if (importFromXML (*in, &problem, &verdict))
-                {
-                    filePath = path;
-                    modified = false;
-                    actionManager.clear();
-                    notifyListeners (DocInfoUpdateListener::AllCategories);
-                    loaded = true;
-                }
+                filePath = path;
+                modified = false;
+                actionManager.clear();
+                notifyListeners (DocInfoUpdateListener::AllCategories);
+                loaded = true;
             }
         }
     }
