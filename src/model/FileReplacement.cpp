@@ -307,7 +307,9 @@ namespace filereplacement
         struct stat targetInfo {};
         const bool targetExists = ::fstatat (folder.get(), targetPath.c_str(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
 
-        if (targetExists && S_ISDIR (targetInfo.st_mode))
+        // Only a regular file is replaced: renaming over a FIFO, a device or a
+        // socket that a link leads to would put a file in its place.
+        if (targetExists && ! S_ISREG (targetInfo.st_mode))
             return false;
 
         removeStaleTemporaries (folder.get());

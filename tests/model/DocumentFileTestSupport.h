@@ -11,6 +11,7 @@
 #include "model/UserFolders.h"
 
 #include <deque>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -85,6 +86,12 @@ namespace docfiletest
         int& undos;
         int& redos;
     };
+
+    // A symbolic link at `link` whose target is the text `target`, as given.
+    inline bool makeLink (const juce::File& link, const juce::String& target)
+    {
+        return ::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+    }
 
     // A fresh folder for one test inside "User Data" of the test run's private
     // home (a document saves its own file nowhere else), removed with it.

@@ -18,11 +18,6 @@ namespace
 {
     juce::String pathOf (const juce::File& file) { return file.getFullPathName(); }
 
-    bool makeLink (const juce::File& link, const juce::String& pointingTo)
-    {
-        return ::symlink (pointingTo.toRawUTF8(), pathOf (link).toRawUTF8()) == 0;
-    }
-
     mode_t permissionsOf (const juce::File& file)
     {
         struct stat info {};
@@ -275,4 +270,30 @@ TEST (FileReplacement, APlaceThatChangesWhileTheContentIsWrittenIsNotReplaced)
     }
 
     outside.deleteRecursively();
+}
+
+TEST (FileReplacement, SomethingThatIsNotARegularFileIsNeverReplaced)
+{
+    // A settings file or document that an archive left as a FIFO, or as a link to
+    // one: renaming over it would put a file where the pipe was (as root, a link
+    // to a device would have its device replaced the same way).
+    ScratchFolder scratch;
+    const auto fifo = scratch.file ("pipe.sng");
+    ASSERT_EQ (::mkfifo (pathOf (fifo).toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (makeLink (scratch.file ("ApplicationSetting.xml"), "pipe.sng"));
+
+    for (const auto& name : { "pipe.sng", "ApplicationSetting.xml" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (filereplacement::replaceFile (scratch.file (name), [] (juce::OutputStream& out)
+        {
+            return out.writeString ("content");
+        }));
+
+        struct stat info {};
+        ASSERT_EQ (::lstat (pathOf (fifo).toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISFIFO (info.st_mode));
+        EXPECT_TRUE (scratch.file ("ApplicationSetting.xml").isSymbolicLink());
+        EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("ApplicationSetting.xml", "pipe.sng"));
+    }
 }

@@ -15,11 +15,6 @@ using namespace docfiletest;
 
 namespace
 {
-    bool makeLink (const juce::File& link, const juce::String& target)
-    {
-        return ::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
-    }
-
     // Files and links laid out at the top of "User Data" and elsewhere in the
     // private home, all removed with it (links as links).
     struct Layout
