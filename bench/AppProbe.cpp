@@ -3,7 +3,8 @@
 // "File" dialog as a user opens it, and the process measured from outside
 // (/proc/<pid>/task/*/schedstat, /proc/<pid>/stat and /proc/<pid>/status): its
 // share of one core over 10 s in pattern view, idle and playing, and its resident
-// memory.
+// memory; then idle in song view, stopped, before and after the song played on
+// from the shown pattern's entry into the next one.
 //
 //   pulsewright_bench_app <Pulsewright program> <heavy document file> [--threads] [--idle-seconds N]
 //
@@ -11,21 +12,26 @@
 // app's process id when each measurement starts (to attach a profiler or a
 // tracer to it); --idle-seconds makes the idle measurement longer.
 // Prints "key value" lines: idle_cpu_percent, playing_cpu_percent, rss_kb,
-// tracks_shown; when a step failed, "failed: " and the reason instead, and the
+// tracks_shown, song_idle_cpu_percent, after_song_idle_cpu_percent; when a step failed, "failed: " and the reason instead, and the
 // exit code is 1.
 
 #include "common/AppDriver.h"
 #include "common/AppSteps.h"
 #include "common/LayoutTwin.h"
 
+#include "editors/SongGeometry.h"
+#include "editors/SongStructureView.h"
+#include "editors/SongView.h"
 #include "mainwindow/MainWindowDocumentUi.h"
 #include "mainwindow/PatternViewComponent.h"
 #include "mainwindow/TempelloMainComponent.h"
 #include "mainwindow/UpperBar.h"
 #include "mainwindow/UpperBarButtons.h"
+#include "model/Song.h"
 #include "model/TempelloDocument.h"
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <unistd.h>
 
@@ -184,15 +190,79 @@ namespace
 
             const auto playing = cpuShareOver (pid, 10.0, "playing");
 
+            const auto playingShot = app.shot();
             input.click (appsteps::cellCentre (twin, transport, PlayControlButtons::stopCell));
+            input.moveTo ({ 2, 2 });
+
+            if (! appdriver::waitFor ([&] { return appdriver::countDifferentPixels (playingShot, app.shot(), playArea) > 0; }, 10000))
+                return fail ("Stop did not stop");
+
+            // Song view, stopped where the shown pattern's entry played.
+            const auto patternShown = app.waitForStillImage (60000);
+            input.click (appsteps::cellCentre (twin, editor.upperBar->modeButton, 1));
+            input.moveTo ({ 2, 2 });
+            editor.upperBar->modeButton.clickCell (1, 0);
+            twin.settle();
+
+            auto& lane = *editor.songView->structureView;
+
+            if (! editor.songView->isVisible()
+                || ! appdriver::waitFor ([&] { return appdriver::countDifferentPixels (patternShown, app.shot(),
+                                                                                      twin.windowBounds (lane)) > 1000; },
+                                         30000))
+                return fail ("the song view did not come up");
+
+            app.waitForStillImage (60000);
+            const auto songIdle = cpuShareOver (pid, idleSeconds, "song view idle");
+
+            // The song from shortly before the end of the shown pattern's entry on,
+            // located with a click in the song's ruler, until its cursor is well into
+            // the next entry, then Stop.
+            const auto& song = *twin.document().song;
+
+            if (song.entries.size() < 2 || song.entries.front().pattern != twin.document().selectedPattern
+                || std::next (song.entries.begin())->pattern == song.entries.front().pattern)
+                return fail ("the song does not start with the shown pattern followed by another one");
+
+            const auto nextStart = std::next (song.entries.begin())->start;
+            const auto beatX = [&] (double beat) { return lane.originX() + (int) (beat * lane.pixelsPerBeat()); };
+            const auto locateX = beatX (nextStart - 3.0);
+            const juce::Rectangle<int> passed (beatX (nextStart + 0.5), songgeometry::rulerHeight,
+                                               juce::jmax (1, beatX (nextStart + 2.0) - beatX (nextStart + 0.5)),
+                                               lane.getHeight() - songgeometry::rulerHeight);
+
+            if (locateX < 0 || passed.getRight() > lane.getWidth())
+                return fail ("the end of the song's first entry is out of view");
+
+            input.click (twin.screenPoint (lane, { locateX, songgeometry::rulerHeight / 2 }));
+            input.moveTo ({ 2, 2 });
+            const auto located = app.waitForStillImage (10000);
+
+            input.click (appsteps::cellCentre (twin, transport, PlayControlButtons::playCell));
+            input.moveTo ({ 2, 2 });
+
+            const auto passedInWindow = passed + twin.windowBounds (lane).getPosition();
+
+            if (! appdriver::waitFor ([&] { return appdriver::countDifferentPixels (located, app.shot(), passedInWindow) > 0; }, 20000))
+                return fail ("the song did not play into its second entry");
+
+            input.click (appsteps::cellCentre (twin, transport, PlayControlButtons::stopCell));
+            input.moveTo ({ 2, 2 });
+
+            // A second to come to rest, as a user would leave it.
+            juce::Thread::sleep (1000);
+            const auto afterSongIdle = cpuShareOver (pid, idleSeconds, "song view idle after the song played on");
+
             app.requestClose();
 
             if (! app.waitForExit (30000))
                 app.program.kill();
 
-            std::printf ("idle_cpu_percent %.3f\nplaying_cpu_percent %.3f\nrss_kb %lld\ntracks_shown %d\n",
+            std::printf ("idle_cpu_percent %.3f\nplaying_cpu_percent %.3f\nrss_kb %lld\ntracks_shown %d\n"
+                         "song_idle_cpu_percent %.3f\nafter_song_idle_cpu_percent %.3f\n",
                          idle, playing, (long long) rss,
-                         editor.getPatternView() != nullptr ? (int) editor.getPatternView()->getTrackPanels().size() : 0);
+                         editor.getPatternView() != nullptr ? (int) editor.getPatternView()->getTrackPanels().size() : 0,
+                         songIdle, afterSongIdle);
         }
 
         home.deleteRecursively();

@@ -1,5 +1,7 @@
 #include "BenchEnvironment.h"
 
+#include "model/UserFolders.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +45,8 @@ BenchEnvironment::~BenchEnvironment()
 
 juce::File BenchEnvironment::getScratchFolder() const
 {
-    const auto folder = juce::File (home).getChildFile ("scratch");
+    // Inside "User Data": a document saves its own file nowhere else.
+    const auto folder = DocumentStoreRule::ofThisUser().userData.getChildFile ("scratch");
     folder.createDirectory();
     return folder;
 }

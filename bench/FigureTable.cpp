@@ -57,6 +57,18 @@ Figure FigureTable::timeAgainstBudget (const juce::String& name, double seconds,
     return f;
 }
 
+Figure FigureTable::growthAgainstTarget (const juce::String& name, double growth, double maxGrowth)
+{
+    Figure f;
+    f.name = name;
+    f.budget = "1x";
+    f.measured = juce::String (growth, 2) + "x";
+    f.ratio = "-";
+    f.target = "<= " + juce::String (maxGrowth, 0) + "x";
+    f.verdict = growth <= maxGrowth ? Figure::Verdict::met : Figure::Verdict::missed;
+    return f;
+}
+
 int FigureTable::print() const
 {
     const char* headers[] = { "Figure", "Budget", "Measured", "Ratio", "Target", "" };

@@ -38,6 +38,9 @@ public:
     // the largest allowed share of the budget (0 for none).
     static Figure timeAgainstBudget (const juce::String& name, double seconds, double budgetSeconds,
                                      double targetShare);
+    // A row for how much a time grows against the same time at a smaller size
+    // (1x for none), with the most it may grow.
+    static Figure growthAgainstTarget (const juce::String& name, double growth, double maxGrowth);
 
     static juce::String formatSeconds (double seconds);
     static juce::String formatBytes (double bytes);
@@ -97,9 +100,17 @@ namespace figurekeys
         chordWindowFirstOpen = 700,
         chordDatabaseRead,
         fileDialogListing2000 = 710,
+        fileDialogHeavyFolder,
         midiImportLarge = 800,
+        midiImportTracks64,
+        midiImportTracks379Short,
+        midiImportTracks379Long,
+        midiImportTracks1024,
+        midiImportTrackGrowth,
         appIdleCpu = 1000,
         appPlayingCpu,
+        appSongIdleCpu,
+        appAfterSongIdleCpu,
         appResident
     };
 }

@@ -190,8 +190,8 @@ namespace
         return f;
     }
 
-    // The built program itself with the heavy document open in pattern view,
-    // measured by the app probe from outside the process.
+    // The built program itself with the heavy document open in pattern view and
+    // then in song view, measured by the app probe from outside the process.
     void measureRunningApp()
     {
        #ifdef PULSEWRIGHT_APP_PROGRAM
@@ -237,6 +237,19 @@ namespace
         table.set (figurekeys::appPlayingCpu,
                    cpuAgainstCore ("App CPU over 10 s, heavy document in pattern view (" + shown + "), playing",
                                    values["playing_cpu_percent"], 5.0));
+
+        // Song view, stopped: before the song played, and after it played on from
+        // the shown pattern's entry into the next one.
+        if (values.count ("song_idle_cpu_percent") != 0 && values.count ("after_song_idle_cpu_percent") != 0)
+        {
+            table.set (figurekeys::appSongIdleCpu,
+                       cpuAgainstCore ("App CPU over 10 s, heavy document in song view, stopped, idle",
+                                       values["song_idle_cpu_percent"], 1.0));
+            table.set (figurekeys::appAfterSongIdleCpu,
+                       cpuAgainstCore ("App CPU over 10 s, song view, idle after the song played on from the shown pattern's entry and stopped",
+                                       values["after_song_idle_cpu_percent"], 1.0));
+        }
+
         table.set (figurekeys::appResident,
                    memoryAgainstBudget ("App resident memory with the heavy document open (framework and fonts included)",
                                         values["rss_kb"], 150.0));

@@ -31,16 +31,10 @@ namespace
         if (smallest == scaledMedians.end() || largest == scaledMedians.end() || ! (smallest->second > 0.0))
             return;
 
-        const auto growth = largest->second / smallest->second;
-
-        Figure f;
-        f.name = "Block 64, pattern mode, median growth from 16 to 16,384 tracks (16 playing)";
-        f.budget = "1x";
-        f.measured = juce::String (growth, 2) + "x";
-        f.ratio = "-";
-        f.target = "<= 2x";
-        f.verdict = growth <= 2.0 ? Figure::Verdict::met : Figure::Verdict::missed;
-        FigureTable::get().set (figurekeys::blockScaleMedianGrowth, f);
+        FigureTable::get().set (figurekeys::blockScaleMedianGrowth,
+                                FigureTable::growthAgainstTarget ("Block 64, pattern mode, median growth from 16 to 16,384 "
+                                                                  "tracks (16 playing)",
+                                                                  largest->second / smallest->second, 2.0));
     }
 
     // numTracks tracks of one bar in patterns of 16; the first pattern plays.

@@ -86,6 +86,9 @@ option(PULSEWRIGHT_BATCHED_SOURCES "Compile the main targets' sources in batches
 
 file(GLOB_RECURSE PULSEWRIGHT_FRAMEWORK_SOURCES "${JUCE_MODULES_DIR}/*.cpp" "${JUCE_MODULES_DIR}/*.c")
 set_source_files_properties(${PULSEWRIGHT_FRAMEWORK_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Takes in the framework's X11 declarations, which the other sources must not see.
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/src/mainwindow/WindowEventBacklog.cpp"
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 function(pulsewright_batch_sources target)
     if (PULSEWRIGHT_BATCHED_SOURCES)

@@ -5,6 +5,7 @@
 
 #include "FuzzTargets.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,24 @@ namespace
         if (! temporaryHome.empty())
             juce::File (temporaryHome).deleteRecursively();
     }
+
+    // Set while an input is being read.
+    std::atomic<bool> readingInput { false };
+
+   #ifdef PULSEWRIGHT_ASSERTION_HOOK
+    // An input that reaches one of the framework's assertions is a finding: a
+    // debug build of the program would stop on it. Outside an input nothing
+    // counts: the framework and the context are left to the process's end on
+    // purpose, and its leak counters say so as it exits.
+    void stopAtAssertion (const char* file, int line)
+    {
+        if (! readingInput.load())
+            return;
+
+        std::fprintf (stderr, "\n==== %s reader: framework assertion failed at %s:%d\n", PULSEWRIGHT_FUZZ_HARNESS, file, line);
+        std::abort();
+    }
+   #endif
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -48,12 +67,21 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         std::abort();
 
     context = new fuzztargets::Context();
+
+   #ifdef PULSEWRIGHT_ASSERTION_HOOK
+    pulsewright::assertionHandler = stopAtAssertion;
+   #else
+    #error "The harnesses are built in debug mode, where the framework's assertions can be counted"
+   #endif
+
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    readingInput = true;
     const auto problem = entry (*context, data, size);
+    readingInput = false;
 
     if (problem.isNotEmpty())
     {

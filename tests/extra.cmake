@@ -12,3 +12,15 @@ if (realtime_sources)
         DISCOVERY_TIMEOUT 120
         PROPERTIES TIMEOUT 600)
 endif()
+
+# The document budget's estimate against the heap an open really takes, counted
+# by the same replaced allocation functions: a program of its own as well.
+file(GLOB model_heap_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/model/heap/*.cpp")
+if (model_heap_sources)
+    add_executable(tests_model_heap ${model_heap_sources} "${CMAKE_CURRENT_SOURCE_DIR}/realtime/CountingAllocator.cpp")
+    target_link_libraries(tests_model_heap PRIVATE pulsewright_test_support)
+    gtest_discover_tests(tests_model_heap
+        NO_PRETTY_VALUES
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES TIMEOUT 600)
+endif()

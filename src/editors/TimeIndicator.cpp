@@ -66,10 +66,12 @@ void TimeIndicator::timerCallback()
     const double position = document.getPpq (valid);
     setVisible (valid);
 
-    // Song view over a pattern the song is not playing: nothing moves, and the
-    // history keeps its last summary.
+    // Song view over a pattern the song is not playing: the cursor stands where
+    // it was last drawn. Its history ages all the same, or the last moves before
+    // it went would keep the views under it repainting for good.
     if (! valid)
     {
+        document.timeIndicatorParameter.recordStill (currentTimeMillis());
         wakeFollowers();
         settleRate (document.transportState.load() == 0);
         return;

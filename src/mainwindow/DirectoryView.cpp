@@ -244,8 +244,15 @@ void FileTreeViewItem::removeDirectoryConfirmed()
         return;
     }
 
-    // Links inside are removed, never followed.
-    directory.deleteRecursively (false);
+    // Links inside are removed, never followed, also one swapped in while it runs.
+    juce::String refusal;
+    linksafe::removeTree (directory, owner->getStoreRule().placeCheckFor (directory), &refusal);
+
+    if (refusal.isNotEmpty())
+    {
+        refuse (title, refusal);
+        return;
+    }
 
     if (directory.exists() || directory.isSymbolicLink())
     {
@@ -298,7 +305,8 @@ void FileTreeViewItem::renameDirectoryTo (const juce::String& text)
     }
 
     using documentfolders::MoveResult;
-    const auto result = documentfolders::moveFolderByCopy (oldFolder, newFolder);
+    const auto result = documentfolders::moveFolderByCopy (oldFolder, newFolder,
+                                                               owner->getStoreRule().placeCheckFor (newFolder));
 
     if (result == MoveResult::unchanged)
         return;

@@ -1,86 +1,42 @@
 #include "mainwindow/DocumentFolderRules.h"
 
+#include "model/FileReplacement.h"
 #include "model/UserFolders.h"
-
-#include <cstring>
-#include <vector>
 
 namespace
 {
-    // Whether two files hold the same bytes.
-    bool folderRulesSameContent (const juce::File& a, const juce::File& b)
-    {
-        juce::FileInputStream first (a), second (b);
-
-        if (! first.openedOk() || ! second.openedOk() || first.getTotalLength() != second.getTotalLength())
-            return false;
-
-        constexpr int chunk = 65536;
-        std::vector<char> bufferA (chunk), bufferB (chunk);
-
-        for (;;)
-        {
-            const auto readA = first.read (bufferA.data(), chunk);
-            const auto readB = second.read (bufferB.data(), chunk);
-
-            if (readA != readB || readA < 0)
-                return false;
-
-            if (readA == 0)
-                return first.isExhausted() && second.isExhausted();
-
-            if (std::memcmp (bufferA.data(), bufferB.data(), (size_t) readA) != 0)
-                return false;
-        }
-    }
-
     bool folderRulesNameIsFree (const juce::File& file)
     {
         // A link whose target is gone does not "exist", but its name is taken.
         return ! file.exists() && ! file.isSymbolicLink();
     }
 
-    bool folderRulesCopyLink (const juce::File& from, const juce::File& to)
+    // Unicode's format characters (general category Cf, Unicode 15): invisible,
+    // yet they change how the text around them shows (U+202E shows it reversed)
+    // or hide that two names differ.
+    bool folderRulesIsFormatCharacter (juce::juce_wchar c)
     {
-        const auto target = from.getNativeLinkedTarget();
+        struct Range { juce::juce_wchar first, last; };
 
-        return target.isNotEmpty()
-               && juce::File::createSymbolicLink (to, target, false)
-               && to.getNativeLinkedTarget() == target;
+        static constexpr Range formatCharacters[] = {
+            { 0x00ad, 0x00ad }, { 0x0600, 0x0605 }, { 0x061c, 0x061c }, { 0x06dd, 0x06dd },
+            { 0x070f, 0x070f }, { 0x0890, 0x0891 }, { 0x08e2, 0x08e2 }, { 0x180e, 0x180e },
+            { 0x200b, 0x200f }, { 0x202a, 0x202e }, { 0x2060, 0x2064 }, { 0x2066, 0x206f },
+            { 0xfeff, 0xfeff }, { 0xfff9, 0xfffb }, { 0x110bd, 0x110bd }, { 0x110cd, 0x110cd },
+            { 0x13430, 0x1343f }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a }, { 0xe0001, 0xe0001 },
+            { 0xe0020, 0xe007f },
+        };
+
+        for (const auto& range : formatCharacters)
+            if (c >= range.first && c <= range.last)
+                return true;
+
+        return false;
     }
 
-    // A file copied and read back; it keeps its modification time.
-    bool folderRulesCopyFile (const juce::File& from, const juce::File& to)
+    juce::String folderRulesCodePoint (juce::juce_wchar c)
     {
-        if (! folderRulesNameIsFree (to) || ! from.copyFileTo (to))
-            return false;
-
-        if (! folderRulesSameContent (from, to))
-            return false;
-
-        to.setLastModificationTime (from.getLastModificationTime());
-        return true;
-    }
-
-    bool folderRulesCopyTree (const juce::File& from, const juce::File& to)
-    {
-        if (! folderRulesNameIsFree (to) || ! to.createDirectory().wasOk())
-            return false;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (from, false, "*", juce::File::findFilesAndDirectories))
-        {
-            const auto& item = entry.getFile();
-            const auto destination = to.getChildFile (item.getFileName());
-
-            const bool copied = item.isSymbolicLink() ? folderRulesCopyLink (item, destination)
-                              : entry.isDirectory()   ? folderRulesCopyTree (item, destination)
-                                                      : folderRulesCopyFile (item, destination);
-
-            if (! copied)
-                return false;
-        }
-
-        return true;
+        return "U+" + juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 4);
     }
 }
 
@@ -92,8 +48,13 @@ namespace documentfolders
         {
             const auto c = *p;
 
-            if (c < 0x20 || c == 0x7f)
+            // Unicode's control characters (general category Cc).
+            if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
                 return "A name cannot hold control characters.";
+
+            if (folderRulesIsFormatCharacter (c))
+                return "A name cannot hold invisible characters that change how text shows (it holds "
+                       + folderRulesCodePoint (c) + ").";
         }
 
         if (name.containsChar ('/') || name.containsChar (juce::File::getSeparatorChar()))
@@ -104,6 +65,24 @@ namespace documentfolders
 
         if (name == "." || name == "..")
             return "\".\" and \"..\" cannot be used as names.";
+
+        return {};
+    }
+
+    juce::String whyDocumentNameIsRefused (const juce::String& name)
+    {
+        if (auto why = whyNameIsRefused (name); why.isNotEmpty())
+            return why;
+
+        // Saving writes the file under a longer temporary name first: that name
+        // must fit the file system too.
+        const auto longest = filereplacement::longestReplaceableNameBytes() - (int) APP_EXTENSION.getNumBytesAsUTF8();
+        const auto length = (int) name.getNumBytesAsUTF8();
+
+        if (length > longest)
+            return "A name can be at most " + juce::String (longest) + " bytes long, and this one takes "
+                   + juce::String (length) + ". Letters A to Z, digits and most signs take one byte each; "
+                   "other letters take two to four.";
 
         return {};
     }
@@ -148,7 +127,7 @@ namespace documentfolders
         return count;
     }
 
-    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to)
+    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to, const linksafe::PlaceCheck& mayChange)
     {
         if (from == to)
             return MoveResult::unchanged;
@@ -156,14 +135,12 @@ namespace documentfolders
         if (! folderRulesNameIsFree (to))
             return MoveResult::nameTaken;
 
-        const bool copied = from.isSymbolicLink() ? folderRulesCopyLink (from, to)
-                                                  : folderRulesCopyFile (from, to);
+        // Each copy takes away what it made when it fails.
+        const bool copied = from.isSymbolicLink() ? linksafe::copyLink (from, to, mayChange)
+                                                  : linksafe::copyFile (from, to, mayChange);
 
         if (! copied)
-        {
-            to.deleteFile();
             return MoveResult::failed;
-        }
 
         if (! from.deleteFile())
         {
@@ -175,7 +152,7 @@ namespace documentfolders
         return MoveResult::moved;
     }
 
-    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to)
+    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to, const linksafe::PlaceCheck& mayChange)
     {
         if (from == to)
             return MoveResult::unchanged;
@@ -185,19 +162,16 @@ namespace documentfolders
 
         // A linked folder: the link moves, what it points at stays.
         if (from.isSymbolicLink())
-            return moveFileByCopy (from, to);
+            return moveFileByCopy (from, to, mayChange);
 
         if (! from.isDirectory())
             return MoveResult::failed;
 
-        if (! folderRulesCopyTree (from, to))
-        {
-            to.deleteRecursively (false);
+        if (! linksafe::copyTree (from, to, mayChange))
             return MoveResult::failed;
-        }
 
-        if (! from.deleteRecursively (false))
-            return from.exists() ? MoveResult::originalKept : MoveResult::moved;
+        if (! linksafe::removeTree (from, mayChange))
+            return from.exists() || from.isSymbolicLink() ? MoveResult::originalKept : MoveResult::moved;
 
         return MoveResult::moved;
     }

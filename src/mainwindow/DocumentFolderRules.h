@@ -2,16 +2,25 @@
 
 #include <JuceHeader.h>
 
+#include "model/LinkSafeFiles.h"
+
 // How the open/save dialog turns what a user types into paths, and the careful
 // file-system steps it takes with them. A name typed into the dialog only ever
 // becomes the name of a file or folder directly inside the folder it is meant
 // for: never a path that climbs out of it, starts at the home folder or the
-// root, or carries control characters.
+// root, or carries control characters or invisible ones that change how the
+// text around them shows.
 namespace documentfolders
 {
     // Why the name cannot be used for a document or a folder; empty when it can.
     // Whether a blank name means anything is the caller's matter.
     juce::String whyNameIsRefused (const juce::String& name);
+
+    // As whyNameIsRefused, for the name of a document about to be written (saved
+    // or renamed to): also too long a name, one whose file could not be saved
+    // under the temporary name a save writes first. Loading does not ask this: a
+    // document named so by other means can still be opened.
+    juce::String whyDocumentNameIsRefused (const juce::String& name);
 
     // folder / fileName when that is a direct child of the folder, otherwise an
     // empty File.
@@ -36,11 +45,16 @@ namespace documentfolders
     // Renames by copying. The original goes only once its copy is complete and
     // read back equal; a copy that fails halfway is taken away again, so the
     // document is never lost. A file keeps its modification time; a symbolic
-    // link stays a link to the same place.
-    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to);
+    // link stays a link to the same place. The copy is created new, never through
+    // a link that appeared at the new name. `mayChange` is asked about the places
+    // written and removed right before they are.
+    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to,
+                               const linksafe::PlaceCheck& mayChange = {});
 
     // The same for a folder and everything in it. Symbolic links inside are copied
     // as links, never followed, so a link can neither pull outside files in nor
-    // make the copy go round in a circle.
-    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to);
+    // make the copy go round in a circle; the old folder is removed the same way,
+    // a link inside it as a link.
+    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to,
+                                 const linksafe::PlaceCheck& mayChange = {});
 }

@@ -348,19 +348,14 @@ bool CategorizedFileChooserSaver::isReadOnlyDirectory (const juce::File& folder)
     return documentfolders::isSameOrInside (folder, backupDirectory);
 }
 
+DocumentStoreRule CategorizedFileChooserSaver::getStoreRule() const
+{
+    return { userDirectory, backupDirectory };
+}
+
 juce::String CategorizedFileChooserSaver::whyWriteIsRefused (const juce::File& file) const
 {
-    if (isReadOnlyDirectory (file) || landsInside (file, backupDirectory))
-        return "Backups are read-only.";
-
-    if (! documentfolders::isSameOrInside (file, userDirectory))
-        return "\"" + file.getFileName() + "\" lies outside \"User Data\".";
-
-    if (! landsInside (file, userDirectory))
-        return "\"" + file.getFileName() + "\" leads outside \"User Data\" (it is, or lies in, a link to elsewhere), "
-               "so it is not changed from here.";
-
-    return {};
+    return getStoreRule().whyWriteIsRefused (file);
 }
 
 //==============================================================================
@@ -373,7 +368,7 @@ void CategorizedFileChooserSaver::saveClicked()
 
     const juce::String title ("Save");
 
-    if (const auto why = documentfolders::whyNameIsRefused (text); why.isNotEmpty())
+    if (const auto why = documentfolders::whyDocumentNameIsRefused (text); why.isNotEmpty())
     {
         refuse (title, why);
         return;
@@ -530,7 +525,7 @@ void CategorizedFileChooserSaver::renameRow (int row, const juce::String& newNam
 
     const juce::String title ("Rename");
 
-    if (const auto why = documentfolders::whyNameIsRefused (newName); why.isNotEmpty())
+    if (const auto why = documentfolders::whyDocumentNameIsRefused (newName); why.isNotEmpty())
     {
         refuse (title, why);
         return;
@@ -557,7 +552,7 @@ void CategorizedFileChooserSaver::renameRow (int row, const juce::String& newNam
 
     using documentfolders::MoveResult;
 
-    switch (documentfolders::moveFileByCopy (from, to))
+    switch (documentfolders::moveFileByCopy (from, to, getStoreRule().placeCheckFor (to)))
     {
         case MoveResult::unchanged:
             return;

@@ -8,6 +8,7 @@
 #include "widgets/FocusedCaretTextEditor.h"
 #include "model/DocumentInterfaces.h"
 #include "model/DocumentUi.h"
+#include "model/UserFolders.h"
 
 // The content of the document's "File" dialog, the one place where documents are
 // opened and saved: the folder tree on the left, the documents of the chosen
@@ -98,6 +99,9 @@ public:
     // it may: the path must lie in the document store, also once every link in
     // it is followed, and never in the backup folder.
     juce::String whyWriteIsRefused (const juce::File& file) const;
+    // The same rule over this dialog's folders, for the file steps to ask again
+    // right before they act.
+    DocumentStoreRule getStoreRule() const;
 
     // The buttons' actions.
     void saveClicked();

@@ -1,6 +1,7 @@
 #include "mainwindow/MidiDragOut.h"
 
 #include "model/Pattern.h"
+#include "model/RegularFile.h"
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
 #include "model/TrackLock.h"
@@ -208,9 +209,11 @@ juce::File writePrivately (const juce::File& folder, const juce::String& name, c
     if ((folderState.st_mode & 077) != 0 && ::fchmod (directory.fd, 0700) != 0)
         return refuseDragOut (why, "the folder cannot be closed to other users");
 
+    // Opened without waiting for a reader: a FIFO put in the file's place is
+    // refused rather than blocking the drag.
     const auto fileNameText = name.toStdString();
-    const DragOutDescriptor output (::openat (directory.fd, fileNameText.c_str(),
-                                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const DragOutDescriptor output (regularfile::openAt (directory.fd, fileNameText.c_str(), O_WRONLY | O_CREAT,
+                                                         regularfile::Links::refuse, 0600));
 
     if (output.fd < 0)
         return refuseDragOut (why, "the file is a link or cannot be opened");

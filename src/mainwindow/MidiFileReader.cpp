@@ -1,6 +1,7 @@
 #include "mainwindow/MidiFileReader.h"
 
 #include "model/DocumentFileFormat.h"
+#include "model/RegularFile.h"
 
 #include <algorithm>
 #include <array>
@@ -112,40 +113,99 @@ namespace
     class TrackParser
     {
     public:
+        // How reading a track stopped: at the end of its bytes between two
+        // events, inside an event, or at bytes that give no hold on what follows.
+        enum class Stop { betweenEvents, insideEvent, lost };
+
         explicit TrackParser (size_t& noteEventsSoFarIn) : noteEventsSoFar (noteEventsSoFarIn) {}
 
-        // Reads one track chunk's events up to its end or its first fault.
+        // Reads one track chunk's events up to its end, or as far as it can be
+        // read, and notes in the track what was not read. cutByFile: the chunk
+        // runs past the end of the file and holds only what the file has of it.
         // False when the file as a whole asks for too many note events.
-        bool parse (const juce::uint8* p, const juce::uint8* end, Track& track)
+        bool parse (const juce::uint8* p, const juce::uint8* end, bool cutByFile, Track& track)
         {
             events.clear();
             bool haveName = false;
+            bool sawEndOfTrack = false;
             juce::int64 tick = 0;
             juce::uint8 runningStatus = 0;
 
+            auto stop = Stop::betweenEvents;
+            int eventNumber = 0;                // of the event being read, from 1
+            bool eventIsEndOfTrack = false;
+            bool nextHasDelta = true;           // false after a status byte that broke an event
+
+            const auto stopInsideOrLost = [&p, end]
+            {
+                return p >= end ? Stop::insideEvent : Stop::lost;
+            };
+
             while (p < end)
             {
-                juce::uint32 delta = 0;
+                ++eventNumber;
+                eventIsEndOfTrack = false;
 
-                if (! readQuantity (p, end, delta) || p >= end)
-                    break;
+                if (nextHasDelta)
+                {
+                    juce::uint32 delta = 0;
 
-                tick += delta;
+                    if (! readQuantity (p, end, delta))
+                    {
+                        stop = stopInsideOrLost();
+                        break;
+                    }
+
+                    tick += delta;
+
+                    if (p >= end)
+                    {
+                        stop = Stop::insideEvent;
+                        break;
+                    }
+                }
+
+                nextHasDelta = true;
                 juce::uint8 status = *p;
 
                 if (status >= 0x80)
+                {
                     ++p;
+                }
                 else if (runningStatus != 0)
+                {
                     status = runningStatus;
+                }
                 else
-                    break;                                          // data without a status
+                {
+                    stop = Stop::lost;                          // data without a status
+                    break;
+                }
 
                 if (status < 0xf0)
                 {
                     const int numData = (status & 0xe0) == 0xc0 ? 1 : 2;
+                    int numRead = 0;
 
-                    if (end - p < numData || p[0] >= 0x80 || (numData == 2 && p[1] >= 0x80))
-                        break;
+                    while (numRead < numData && p + numRead < end && p[numRead] < 0x80)
+                        ++numRead;
+
+                    if (numRead < numData)
+                    {
+                        p += numRead;
+
+                        if (p >= end)
+                        {
+                            stop = Stop::insideEvent;
+                            break;
+                        }
+
+                        // A status byte where a data byte belongs: the event it
+                        // breaks is left out, and it starts the next one.
+                        ++track.damage.eventsLeftOut;
+                        nextHasDelta = false;
+                        continue;
+                    }
 
                     runningStatus = status;
                     const auto kind = status & 0xf0;
@@ -174,13 +234,27 @@ namespace
                     // Meta events and system exclusive leave the running status as
                     // it was, as players do.
                     if (p >= end)
+                    {
+                        stop = Stop::insideEvent;
                         break;
+                    }
 
                     const auto type = *p++;
+                    eventIsEndOfTrack = type == 0x2f;
                     juce::uint32 length = 0;
 
-                    if (! readQuantity (p, end, length) || (size_t) (end - p) < (size_t) length)
+                    if (! readQuantity (p, end, length))
+                    {
+                        stop = stopInsideOrLost();
                         break;
+                    }
+
+                    // Longer than the track: it takes the rest of the track with it.
+                    if ((size_t) (end - p) < (size_t) length)
+                    {
+                        stop = Stop::insideEvent;
+                        break;
+                    }
 
                     if (type == 0x03 && ! haveName)
                     {
@@ -188,14 +262,24 @@ namespace
                         haveName = true;
                     }
 
+                    sawEndOfTrack = sawEndOfTrack || eventIsEndOfTrack;
                     p += length;
                 }
                 else if (status == 0xf0 || status == 0xf7)
                 {
                     juce::uint32 length = 0;
 
-                    if (! readQuantity (p, end, length) || (size_t) (end - p) < (size_t) length)
+                    if (! readQuantity (p, end, length))
+                    {
+                        stop = stopInsideOrLost();
                         break;
+                    }
+
+                    if ((size_t) (end - p) < (size_t) length)
+                    {
+                        stop = Stop::insideEvent;
+                        break;
+                    }
 
                     p += length;
                 }
@@ -204,17 +288,53 @@ namespace
                     const auto numData = systemCommonDataBytes (status);
 
                     if (end - p < numData)
+                    {
+                        stop = Stop::insideEvent;
                         break;
+                    }
 
                     p += numData;
                 }
             }
 
+            noteDamage (track.damage, stop, eventNumber, eventIsEndOfTrack, sawEndOfTrack, cutByFile);
             pairNotes (track);
             return true;
         }
 
     private:
+        static void noteDamage (Damage& damage, Stop stop, int eventNumber, bool eventIsEndOfTrack,
+                                bool sawEndOfTrack, bool cutByFile)
+        {
+            switch (stop)
+            {
+                case Stop::betweenEvents:
+                    // A file cut between two events: what followed is missing,
+                    // unless the track had already ended.
+                    damage.cutShort = cutByFile && ! sawEndOfTrack;
+                    break;
+
+                case Stop::insideEvent:
+                    // The end-of-track event carries nothing: a track cut inside
+                    // it lost nothing. Otherwise, where the file ends inside the
+                    // track it is cut short; where the track's own length ends
+                    // inside an event, that one event is left out.
+                    if (eventIsEndOfTrack)
+                        break;
+
+                    if (cutByFile)
+                        damage.cutShort = true;
+                    else
+                        ++damage.eventsLeftOut;
+
+                    break;
+
+                case Stop::lost:
+                    damage.unreadableFrom = eventNumber;
+                    break;
+            }
+        }
+
         void pairNotes (Track& track)
         {
             std::sort (events.begin(), events.end(), rawEventBefore);
@@ -326,14 +446,15 @@ Result read (const void* dataIn, size_t numBytes)
     // The track chunks first, so that a file asking for too many is refused
     // before anything is made for it. Chunks of other kinds are passed over; a
     // chunk that the file cuts short is read up to the file's end.
-    struct ChunkSpan { const juce::uint8* begin; const juce::uint8* end; };
+    struct ChunkSpan { const juce::uint8* begin; const juce::uint8* end; bool cutByFile; };
     std::vector<ChunkSpan> chunks;
 
     while (end - p >= 8 && (int) chunks.size() < declaredTracks)
     {
         const auto length = readBigEndian32 (p + 4);
         const auto* body = p + 8;
-        const auto* bodyEnd = (size_t) (end - body) < (size_t) length ? end : body + length;
+        const auto cutByFile = (size_t) (end - body) < (size_t) length;
+        const auto* bodyEnd = cutByFile ? end : body + length;
 
         if (chunkTagIs (p, "MTrk"))
         {
@@ -343,7 +464,7 @@ Result read (const void* dataIn, size_t numBytes)
                 return result;
             }
 
-            chunks.push_back ({ body, bodyEnd });
+            chunks.push_back ({ body, bodyEnd, cutByFile });
         }
 
         p = bodyEnd;
@@ -353,11 +474,12 @@ Result read (const void* dataIn, size_t numBytes)
     TrackParser parser (noteEvents);
     Content content;
     content.ticksPerQuarterNote = division;
+    content.declaredTracks = declaredTracks;
     content.tracks.resize (chunks.size());
 
     for (size_t i = 0; i < chunks.size(); ++i)
     {
-        if (! parser.parse (chunks[i].begin, chunks[i].end, content.tracks[i]))
+        if (! parser.parse (chunks[i].begin, chunks[i].end, chunks[i].cutByFile, content.tracks[i]))
         {
             result.problem = Problem::tooManyEvents;
             return result;
@@ -378,26 +500,24 @@ Result read (const juce::File& file)
         return result;
     }
 
-    juce::FileInputStream in (file);
+    // A regular file only: a FIFO would block the import for ever, a device
+    // never end. Reads one byte past the limit, so that a larger file shows as
+    // such without being read whole.
+    const auto bytes = regularfile::read (file, (size_t) limits::maxFileBytes + 1);
 
-    if (! in.openedOk())
+    if (! bytes.has_value())
     {
         result.problem = Problem::cannotOpen;
         return result;
     }
 
-    // Reads one byte past the limit, so that a larger file shows as such
-    // without being read whole.
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) limits::maxFileBytes + 1);
-
-    if ((juce::int64) bytes.getSize() > limits::maxFileBytes)
+    if ((juce::int64) bytes->getSize() > limits::maxFileBytes)
     {
         result.problem = Problem::tooLarge;
         return result;
     }
 
-    return read (bytes.getData(), bytes.getSize());
+    return read (bytes->getData(), bytes->getSize());
 }
 
 juce::String describe (Problem problem)

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,7 +16,14 @@
 // our own that is a true ordering. (The framework's reader of this version sorts
 // with one that is not, which is undefined behaviour on a crafted file, and
 // pairs notes in quadratic time.) A file that breaks off or turns malformed is
-// read as far as it is sound: each track keeps the events before the fault.
+// read as far as it is sound, and each track says what of it was not read.
+//
+// A track is read on past a fault only where the bytes leave no doubt about
+// where the next event starts: a byte with its top bit set where a data byte
+// belongs is a status byte (MIDI's own rule), so the event it breaks is left out
+// and the byte starts the next event, at the same time. Where the bytes give no
+// such hold (data without any status, a time of more than four bytes) the rest
+// of the track is not read.
 //
 // Notes pair the way MIDI players hear them: a note-on (a velocity above 0)
 // ends at the next note-off of its key and channel (status 8n, or 9n with
@@ -43,10 +51,22 @@ namespace midifilereader
         int velocity = 1;           // 1..127
     };
 
+    // What of a track could not be read.
+    struct Damage
+    {
+        int eventsLeftOut = 0;      // events dropped so that the ones after them could be read
+        int unreadableFrom = 0;     // the event (counted from 1) from which on nothing more could be
+                                    // read; 0 when the track was read to its end
+        bool cutShort = false;      // the file ends inside the track: what it held past that is missing
+
+        bool any() const noexcept   { return eventsLeftOut > 0 || unreadableFrom > 0 || cutShort; }
+    };
+
     struct Track
     {
         juce::String name;          // the first track-name event's text; empty when none
         std::vector<Note> notes;    // in the order of their note-ons
+        Damage damage;
     };
 
     enum class Problem
@@ -65,6 +85,9 @@ namespace midifilereader
     {
         int ticksPerQuarterNote = 0;
         std::vector<Track> tracks;  // every track chunk, in file order
+        int declaredTracks = 0;     // as the header gives them; more than there are when the file
+                                    // ends before some of them
+        int missingTracks() const noexcept  { return std::max (0, declaredTracks - (int) tracks.size()); }
     };
 
     struct Result

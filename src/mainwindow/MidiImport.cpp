@@ -196,6 +196,14 @@ void addFile (Plan& plan, const juce::File& file, const midifilereader::Result& 
         return;
     }
 
+    const auto damage = describeDamage (file, read.content);
+
+    if (! damage.isEmpty())
+    {
+        plan.damaged.addArray (damage);
+        ++plan.damagedFiles;
+    }
+
     const auto tpq = read.content.ticksPerQuarterNote;
 
     for (const auto& entry : entries)
@@ -273,7 +281,7 @@ int apply (TempelloDocument& document, Plan plan)
 
     for (auto& planned : plan.tracks)
     {
-        const auto added = pattern->addTrack (planned.name);
+        const auto added = pattern->addBudgetedTrack (planned.name);
         const auto track = pattern->getTrackByUuid (added.first);
 
         if (track == nullptr)
@@ -313,13 +321,58 @@ int apply (TempelloDocument& document, Plan plan)
     return (int) created.size();
 }
 
+juce::StringArray describeDamage (const juce::File& file, const midifilereader::Content& content)
+{
+    juce::StringArray lines;
+    const auto quotedName = "\"" + file.getFileName() + "\"";
+
+    for (size_t t = 0; t < content.tracks.size(); ++t)
+    {
+        const auto& track = content.tracks[t];
+        const auto& damage = track.damage;
+
+        if (! damage.any())
+            continue;
+
+        juce::StringArray what;
+
+        if (damage.eventsLeftOut > 0)
+            what.add (juce::String (damage.eventsLeftOut) + (damage.eventsLeftOut == 1 ? " event" : " events")
+                      + " left out");
+
+        if (damage.unreadableFrom > 0)
+            what.add ("unreadable from event " + juce::String (damage.unreadableFrom) + " on");
+
+        if (damage.cutShort)
+            what.add ("cut short by the end of the file");
+
+        // Tracks counted from 1, as MIDI programs show them.
+        lines.add (quotedName + ", track " + juce::String ((int) t + 1)
+                   + (track.name.isNotEmpty() ? " (\"" + track.name + "\")" : juce::String())
+                   + ": " + what.joinIntoString ("; "));
+    }
+
+    if (const auto missing = content.missingTracks(); missing > 0)
+        lines.add (quotedName + ": the file ends before " + juce::String (missing) + " of the "
+                   + juce::String (content.declaredTracks) + " tracks it declares");
+
+    return lines;
+}
+
 juce::String describeSkipped (const Plan& plan)
 {
-    if (plan.skipped.isEmpty())
-        return {};
+    juce::StringArray sections;
 
-    return (plan.skipped.size() == 1 ? "This file was not imported:\n" : "These files were not imported:\n")
-           + plan.skipped.joinIntoString ("\n");
+    if (! plan.skipped.isEmpty())
+        sections.add ((plan.skipped.size() == 1 ? "This file was not imported:\n" : "These files were not imported:\n")
+                      + plan.skipped.joinIntoString ("\n"));
+
+    if (! plan.damaged.isEmpty())
+        sections.add ((plan.damagedFiles == 1 ? "Part of this file could not be read:\n"
+                                              : "Parts of these files could not be read:\n")
+                      + plan.damaged.joinIntoString ("\n"));
+
+    return sections.joinIntoString ("\n\n");
 }
 
 int importFiles (TempelloDocument& document, const juce::Array<juce::File>& files)

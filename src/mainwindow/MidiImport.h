@@ -79,6 +79,9 @@ namespace midiimport
     {
         std::vector<PlannedTrack> tracks;
         juce::StringArray skipped;          // one line per file that is not imported, naming it
+        juce::StringArray damaged;          // one line per damaged track (or missing tracks) of the files
+                                            // that are imported, naming the file, the track and what was lost
+        int damagedFiles = 0;
     };
 
     // Plans one file that has been read (or failed to be) into the plan, for
@@ -96,12 +99,16 @@ namespace midiimport
     // notes.
     int apply (TempelloDocument& document, Plan plan);
 
-    // What the user is told about the files that were not imported; empty when
-    // every file was.
+    // What of a file's content could not be read, one line per damaged track
+    // and one for tracks the file ends before; nothing for a sound file.
+    juce::StringArray describeDamage (const juce::File& file, const midifilereader::Content& content);
+
+    // What the user is told about the files that were not imported, and about
+    // what could not be read of the others; empty when every file was read whole.
     juce::String describeSkipped (const Plan& plan);
 
     // The import as the options dialog's "Import" runs it: plans the files with
     // the document's settings for its selected pattern, applies the plan and
-    // shows one message naming every file that was skipped.
+    // shows one message naming every file that was skipped or not read whole.
     int importFiles (TempelloDocument& document, const juce::Array<juce::File>& files);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "mainwindow/TempelloMainComponent.h"
+#include "mainwindow/UpperBar.h"
 
 TempelloPluginAudioProcessorEditor::TempelloPluginAudioProcessorEditor (TempelloPluginAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -12,8 +13,18 @@ TempelloPluginAudioProcessorEditor::TempelloPluginAudioProcessorEditor (Tempello
 
     setSize (pluginProcessor.document.mainWindowWidth, pluginProcessor.document.mainWindowHeight);
 
-    // Resizable by the host, with the framework's corner resizer; no limits.
+    // Resizable by the host, with the framework's corner resizer, down to the
+    // width at which the bars fit (a narrower size kept from before widens to
+    // it); any height, as before (the framework asks for at least a pixel).
     setResizable (true, true);
+    const juce::ComponentBoundsConstrainer unlimited;
+    setResizeLimits (minimumWidth(), 1, unlimited.getMaximumWidth(), unlimited.getMaximumHeight());
+}
+
+int TempelloPluginAudioProcessorEditor::minimumWidth()
+{
+    // The upper bar is the widest of the bars.
+    return UpperBar::minimumWidth (true, TempelloMainComponent::upperBarHeight);
 }
 
 TempelloPluginAudioProcessorEditor::~TempelloPluginAudioProcessorEditor()

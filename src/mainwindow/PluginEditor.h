@@ -7,7 +7,8 @@ class TempelloPluginAudioProcessor;
 class TempelloMainComponent;
 
 // The window a host shows for the plug-in. It keeps its size in the document, so
-// it opens again at the size the user last gave it, also in a reopened project.
+// it opens again at the size the user last gave it, also in a reopened project;
+// it cannot be made narrower than its bars.
 class TempelloPluginAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -21,6 +22,9 @@ public:
     static juce::AudioProcessorEditor* create (TempelloPluginAudioProcessor& processor);
 
     TempelloMainComponent& getEditorRoot() const noexcept     { return *editorRoot; }
+
+    // The narrowest the editor can be made: its bars fit, nothing overlaps.
+    static int minimumWidth();
 
 private:
     std::unique_ptr<TempelloMainComponent> editorRoot;

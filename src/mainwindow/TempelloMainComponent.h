@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "mainwindow/TooltipPresence.h"
+#include "mainwindow/WindowEventBacklog.h"
 #include <memory>
 
 #include "mainwindow/ColorPicker.h"
@@ -99,6 +100,8 @@ public:
     std::unique_ptr<juce::ScrollBar> commonScrollBar;
     std::unique_ptr<TimeIndicator> playCursor;
     TooltipPresence tooltips { *this };
+    // Draws what a closing window of the program uncovers, also in a host.
+    WindowEventBacklog windowEvents;
     std::unique_ptr<ChordInputWindow> chordWindow;
     ColorPicker colorPicker;
     GeneratorWindow* generatorWindow = nullptr;          // owned

@@ -1,6 +1,7 @@
 #include "mainwindow/UpdateFeed.h"
 
 #include "model/DocumentFileFormat.h"
+#include "model/RegularFile.h"
 
 #include <climits>
 #include <cstdlib>
@@ -52,15 +53,17 @@ bool loadUpdatesXml (const juce::String& productName, const juce::String& curren
 {
     const auto file = updatefeed::getCacheFile();
 
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) updatefeed::maxCacheBytes)
+    if (! file.existsAsFile())
         return false;
 
-    juce::MemoryBlock bytes;
+    // A regular file only: a FIFO in its place would block the check for ever,
+    // a device never end. One byte past the limit shows a larger file.
+    const auto bytes = regularfile::read (file, updatefeed::maxCacheBytes + 1);
 
-    if (! file.loadFileAsData (bytes))
+    if (! bytes.has_value())
         return false;
 
-    const auto feed = updatefeed::parseFeed (bytes.getData(), bytes.getSize(), updatefeed::maxCacheBytes);
+    const auto feed = updatefeed::parseFeed (bytes->getData(), bytes->getSize(), updatefeed::maxCacheBytes);
     return feed != nullptr && updatefeed::readFeed (*feed, productName, currentVersion, result);
 }
 

@@ -172,23 +172,23 @@ void UpperBar::resized()
     auto free = getLocalBounds();
 
     newButton.setBounds (takeLeft (free, h).reduced (2));
-    fileNameButton.setBounds (takeLeft (free, 150).reduced (2));
+    fileNameButton.setBounds (takeLeft (free, fileNameWidth).reduced (2));
     importButton.setBounds (takeLeft (free, h).reduced (2));
     infoButton.setBounds (takeLeft (free, h).reduced (4));
-    playControlButtons->setBounds (takeLeft (free, 100).reduced (7));
-    tempoLabel->setBounds (takeLeft (free, 80).reduced (2));
+    playControlButtons->setBounds (takeLeft (free, transportWidth).reduced (7));
+    tempoLabel->setBounds (takeLeft (free, tempoWidth).reduced (2));
 
     midiDnDComponent->setBounds (takeRight (free, h).reduced (6));
     bypassButton.setBounds (takeRight (free, h).reduced (2));
-    forward3Button->setBounds (takeRight (free, 40).reduced (1, 2));
+    forward3Button->setBounds (takeRight (free, nudgeWidth).reduced (1, 2));
 
     juce::Component* const fineNudges[] = { forward2Button.get(), forward1Button.get(),
                                             backward1Button.get(), backward2Button.get() };
 
     if (doc.isPlugin)
     {
-        shiftEditor.setBounds (takeRight (free, 80).reduced (1, 2));
-        backward3Button->setBounds (takeRight (free, 40).reduced (1, 2));
+        shiftEditor.setBounds (takeRight (free, shiftWidth).reduced (1, 2));
+        backward3Button->setBounds (takeRight (free, nudgeWidth).reduced (1, 2));
 
         for (auto* button : fineNudges)
         {
@@ -199,14 +199,21 @@ void UpperBar::resized()
     else
     {
         for (auto* button : fineNudges)
-            button->setBounds (takeRight (free, 40).reduced (1, 2));
+            button->setBounds (takeRight (free, nudgeWidth).reduced (1, 2));
 
-        backward3Button->setBounds (takeRight (free, 40).reduced (1, 2));
+        backward3Button->setBounds (takeRight (free, nudgeWidth).reduced (1, 2));
         shiftEditor.setBounds ({});
         shiftEditor.setVisible (false);
     }
 
-    modeButton.setBounds (free.getX() + free.getWidth() / 2 - 58, 4, 116, juce::jmax (h - 8, 0));
+    modeButton.setBounds (free.getX() + free.getWidth() / 2 - modeWidth / 2, 4, modeWidth, juce::jmax (h - 8, 0));
+}
+
+int UpperBar::minimumWidth (bool plugin, int height)
+{
+    const auto left = height + fileNameWidth + height + height + transportWidth + tempoWidth;
+    const auto right = height + height + nudgeWidth + (plugin ? shiftWidth + nudgeWidth : 5 * nudgeWidth);
+    return left + modeWidth + right;
 }
 
 //==============================================================================

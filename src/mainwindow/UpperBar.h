@@ -40,6 +40,22 @@ public:
     // of its pending notes (or has never run, or a second has passed).
     static void startNewDocument (TempelloDocument& document);
 
+    // The widths of the bar's slots, left to right; the square buttons' slots are
+    // as wide as the bar is high. Each control sits inset in its slot; the
+    // pattern/song switch is centred in the space between the two groups.
+    static constexpr int fileNameWidth = 150;
+    static constexpr int transportWidth = 100;
+    static constexpr int tempoWidth = 80;
+    static constexpr int modeWidth = 116;
+    static constexpr int nudgeWidth = 40;
+    static constexpr int shiftWidth = 80;
+
+    // The narrowest bar of that height in which every control has its whole slot
+    // and the switch fits between the groups: narrower, the switch reaches into
+    // its neighbours' slots and soon lies over the tempo and the nudges. The
+    // plug-in has the shift box and two nudges where the app has six nudges.
+    static int minimumWidth (bool plugin, int height);
+
     // The nudge jumps, in beats.
     static constexpr double beatJump = 1.0;
     static constexpr double coarseJump = 0.125;

@@ -51,7 +51,9 @@ namespace documentbudget
     // What each thing costs, in bytes of heap, from the structures as they are:
     // measured by tests/model/DocumentBudgetTests.cpp (which fails when a figure
     // drifts outside the margin written there) and rounded up for the allocator's
-    // own overhead and for fragmentation.
+    // own overhead and for fragmentation. The whole estimate is held against the
+    // heap that opening documents of several shapes takes by
+    // tests/model/heap/DocumentOpenHeapTests.cpp.
     namespace cost
     {
         // The pattern object with its name, uuid and scheduling state (~360 measured).
@@ -76,9 +78,15 @@ namespace documentbudget
         // from it stay: each byte of text counts twice.
         constexpr juce::int64 textByte = 2;
         // A parsed element or attribute with its name and value (~82 measured on
-        // a saved document), and the copy of the text it is parsed from.
+        // a saved document).
         constexpr juce::int64 parsedNode = 96;
-        constexpr juce::int64 parsedByte = 2;
+        // Each byte of the parts parsed at once, besides its share as text: the
+        // copy they are parsed from (with up to half as much again of room to
+        // grow) and the string made of it, and, for a run of text such as the
+        // memo, the parser's buffer, which grows by half each time and is copied
+        // as it grows. A document that is mostly its memo took up to 6 bytes per
+        // byte of it to open (5.5 to 6.0 measured, the text's own 2 included).
+        constexpr juce::int64 parsedByte = 4;
     }
 
     // The two parts of the estimate. The document as it stands once loaded:

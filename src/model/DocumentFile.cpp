@@ -11,8 +11,10 @@
 #include "model/FileReplacement.h"
 #include "model/FreedMemory.h"
 #include "model/Pattern.h"
+#include "model/RegularFile.h"
 #include "model/Song.h"
 #include "model/Track.h"
+#include "model/UserFolders.h"
 #include "model/Waiter.h"
 #include "model/XmlTextWriter.h"
 
@@ -436,28 +438,34 @@ namespace documentfile
         return pattern;
     }
 
+    std::unique_ptr<juce::InputStream> openFile (const juce::File& file)
+    {
+        return regularfile::openForReading (file, documentbudget::textLimit() + 1);
+    }
+
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, ReadProblem* problem)
     {
         if (problem != nullptr)
             *problem = ReadProblem::unreadable;
 
-        juce::FileInputStream in (file);
+        const auto in = openFile (file);
 
-        if (! in.openedOk())
+        if (in == nullptr)
             return {};
 
-        return parseDocument (readUpToZeroByte (in), problem);
+        return parseDocument (readUpToZeroByte (*in), problem);
     }
 
     bool glanceFile (const juce::File& file)
     {
-        juce::FileInputStream in (file);
+        // One byte more shows whether the text goes on past the head.
+        const auto head = regularfile::read (file, glanceBytes + 1);
 
-        if (! in.openedOk())
+        if (! head.has_value())
             return false;
 
-        const auto bytes = readUpToZeroByte (in);
-        const auto measure = measureText (bytes.getData(), bytes.getSize());
+        const auto measure = head->getSize() <= glanceBytes ? measureText (head->getData(), head->getSize())
+                                                            : measureHead (head->getData(), glanceBytes);
 
         if (measure.problem == ReadProblem::unreadable)
             return false;
@@ -689,12 +697,21 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
     // does not, the text is made first and measured as the reader will measure it.
     std::unique_ptr<juce::MemoryOutputStream> measuredText;
 
-    // The backups are read-only: a backup that was opened is saved under a new name.
-    if (! backup && juce::File::isAbsolutePath (path) && isInBackupFolder (juce::File (path)))
+    // The document's own file lies in "User Data", also once its links are
+    // followed, and never among the backups: a backup that was opened, or a file
+    // that has become a link to elsewhere, is saved under a new name. The backup
+    // writer alone writes elsewhere.
+    const auto store = DocumentStoreRule::ofThisUser();
+    const auto refuseSave = [&path] (const juce::String& why)
     {
-        alertUser ("Save", "Backups are read-only. Save the sequence under another name in \"User Data\".");
+        alertUser ("Save", "The sequence was not saved to\n" + path + "\n\n" + why
+                               + " Save the sequence under another name in \"User Data\".");
         return false;
-    }
+    };
+
+    if (! backup && juce::File::isAbsolutePath (path))
+        if (const auto why = store.whyWriteIsRefused (juce::File (path)); why.isNotEmpty())
+            return refuseSave (why);
 
     if (! documentbudget::judge (documentbudget::sizeOf (*this)).fits())
     {
@@ -715,6 +732,7 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
     }
 
     bool saved = false;
+    juce::String refusal;
 
     if (juce::File::isAbsolutePath (path))
         saved = filereplacement::replaceFile (juce::File (path),
@@ -726,10 +744,15 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
                                                   exportAsXML (out);
                                                   return true;
                                               },
-                                              fileBufferSize);
+                                              fileBufferSize,
+                                              backup ? linksafe::PlaceCheck() : store.placeCheckFor (juce::File (path)),
+                                              &refusal);
 
     if (backup)
         return saved;
+
+    if (refusal.isNotEmpty())
+        return refuseSave (refusal);
 
     if (! saved)
     {
@@ -844,20 +867,17 @@ bool TempelloDocument::loadFromFile (const juce::String& path)
 
     if (juce::File::isAbsolutePath (path))
     {
-        const juce::File file (path);
-
-        if (file.existsAsFile())
+        // Nothing but a regular file: a FIFO or a device put in its place would
+        // block or never end.
+        if (auto in = documentfile::openFile (juce::File (path)))
         {
-            if (auto in = file.createInputStream())
+            if (importFromXML (*in, &problem, &verdict))
             {
-                if (importFromXML (*in, &problem, &verdict))
-                {
-                    filePath = path;
-                    modified = false;
-                    actionManager.clear();
-                    notifyListeners (DocInfoUpdateListener::AllCategories);
-                    loaded = true;
-                }
+                filePath = path;
+                modified = false;
+                actionManager.clear();
+                notifyListeners (DocInfoUpdateListener::AllCategories);
+                loaded = true;
             }
         }
     }

@@ -54,6 +54,13 @@ namespace documentfile
     // anything is allocated for it.
     TextMeasure measureText (const void* data, size_t numBytes);
 
+    // measureText for the first bytes of a longer text (an optional byte-order
+    // mark included): the markup is checked as far as the bytes go, which may
+    // end anywhere, even inside a character; the problem is `unreadable` only
+    // for a fault within them. Nothing is counted. A zero byte among them ends
+    // the text there, which is then measured whole.
+    TextMeasure measureHead (const void* data, size_t numBytes);
+
     // Reads from the stream's position up to the next zero byte or the end, but
     // never more than maxBytes + 1 bytes (so that a larger text shows).
     // The default is the document budget's text limit.
@@ -126,15 +133,23 @@ namespace documentfile
         ScopedFrameworkPatternReading& operator= (const ScopedFrameworkPatternReading&) = delete;
     };
 
+    // A document file opened for reading, when it is a regular file: the stream
+    // ends one byte past the text limit, so that a larger text shows as such.
+    std::unique_ptr<juce::InputStream> openFile (const juce::File& file);
+
     // Reads and parses a whole file as parseDocument does, reading no more of a
     // larger file than it takes to see that it is over the budget.
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, ReadProblem* problem = nullptr);
 
-    // Whether the file holds a document, by its markup (checked as the reader
-    // checks it) and the name of its root element, without building the element
-    // tree: the open/save dialog asks this of every ".sng" file of a folder at
-    // every listing. A document too large to open is listed, so that opening it
-    // can say why it does not.
+    // Whether the file is a regular file holding a document, by its markup
+    // (checked as the reader checks it) and the name of its root element,
+    // without building the element tree: the open/save dialog asks this of every
+    // ".sng" file of a folder at every listing. Only the file's first
+    // glanceBytes are read, so that a listing costs the same whatever the
+    // documents' sizes: a longer text has its markup checked as far as they go,
+    // and opening it says what else is wrong with it. A document too large to
+    // open is listed, so that opening it can say why it does not.
+    constexpr size_t glanceBytes = 4 * 1024;
     bool glanceFile (const juce::File& file);
 
     // Whether the element's tag, without any namespace prefix, names a document.

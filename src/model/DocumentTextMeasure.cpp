@@ -44,27 +44,106 @@ namespace documentfile
                 {
                     blank[c] = c == ' ' || (c >= '\t' && c <= '\r');
                     name[c] = c > ' ' && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'';
+                    nameStart[c] = c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                    nameBody[c] = nameStart[c] || c == '-' || c == '.' || (c >= '0' && c <= '9');
                 }
             }
 
             bool blank[256] {};     // bytes from 128 are parts of longer characters
             bool name[256] {};
+            bool nameStart[256] {}; // the ASCII characters the framework's names may start with
+            bool nameBody[256] {};  // and go on with
         };
 
         constexpr MeasureAsciiClasses measureAsciiClasses {};
+
+        // The framework's rule for element and attribute names (its element and
+        // attribute constructors assert it): a letter, '_' or ':' first, then
+        // also digits, '-', '.' and a few marks. Its parser takes a name's
+        // first characters, never more than the markup's name holds, so any
+        // leading part of a name that passes also passes. The bytes must be
+        // well-formed UTF-8.
+        bool isFrameworkXmlName (const char* name, size_t numBytes)
+        {
+            const auto isStart = [] (juce::juce_wchar c)
+            {
+                return (c >= 0 && c < 0x80 && measureAsciiClasses.nameStart[(size_t) c])
+                    || (c >= 0xc0 && c <= 0xd6) || (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff)
+                    || (c >= 0x370 && c <= 0x37d) || (c >= 0x37f && c <= 0x1fff) || (c >= 0x200c && c <= 0x200d)
+                    || (c >= 0x2070 && c <= 0x218f) || (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff)
+                    || (c >= 0xf900 && c <= 0xfdcf) || (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
+            };
+
+            const auto isBody = [&isStart] (juce::juce_wchar c)
+            {
+                return (c >= 0 && c < 0x80 && measureAsciiClasses.nameBody[(size_t) c]) || isStart (c) || c == 0xb7
+                    || (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
+            };
+
+            const auto* p = name;
+            const auto* end = name + numBytes;
+
+            if (numBytes == 0)
+                return false;
+
+            // Nearly every name is ASCII, and read by table.
+            if ((juce::uint8) *p < 0x80)
+            {
+                if (! measureAsciiClasses.nameStart[(juce::uint8) *p])
+                    return false;
+
+                ++p;
+
+                while (p < end && measureAsciiClasses.nameBody[(juce::uint8) *p])
+                    ++p;
+            }
+
+            for (bool first = p == name; p < end; first = false)
+            {
+                juce::juce_wchar c = (juce::uint8) *p;
+
+                if (c < 0x80)
+                {
+                    ++p;
+                }
+                else
+                {
+                    juce::CharPointer_UTF8 decoder (p);
+                    c = decoder.getAndAdvance();
+                    p = decoder.getAddress();
+                }
+
+                if (! (first ? isStart (c) : isBody (c)))
+                    return false;
+            }
+
+            return p == end;
+        }
 
         class DocumentTextMeasurer
         {
         public:
             // The text must be well-formed UTF-8; it is read in place, as bytes where
             // only ASCII matters (every byte of a longer sequence is above 0x7f).
-            DocumentTextMeasurer (const char* text, size_t numBytes)
-                : p (text), start (text), end (text + numBytes)
+            // `cutShort`: the text is the beginning of a longer one, so running
+            // out of it is no fault; what is there is checked.
+            DocumentTextMeasurer (const char* text, size_t numBytes, bool cutShort = false)
+                : p (text), start (text), end (text + numBytes), endIsCut (cutShort)
             {
                 size.textBytes = (juce::int64) numBytes;
             }
 
             ReadProblem run()
+            {
+                const auto problem = runUntilFault();
+                return problem == ReadProblem::unreadable && ranOut && endIsCut ? ReadProblem::none : problem;
+            }
+
+            DocumentSize size;
+            std::vector<TextSpan> patternSpans;
+
+        private:
+            ReadProblem runUntilFault()
             {
                 bool rootDone = false;
 
@@ -85,6 +164,9 @@ namespace documentfile
                         const auto* tag = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
                         p = tag != nullptr ? tag : end;
 
+                        if (const auto references = checkReferences (runStart, p); references != References::sound)
+                            return references == References::cut && p == end ? outOfText() : ReadProblem::unreadable;
+
                         if (hasContent (runStart, p))
                             countNode();
 
@@ -93,13 +175,16 @@ namespace documentfile
 
                     if (startsWith ("<?"))
                     {
-                        if (! open.empty() || rootDone || skipPast ("?>") < 0)
+                        if (! open.empty() || rootDone)
                             return ReadProblem::unreadable;
+
+                        if (skipPast ("?>") < 0)
+                            return outOfText();
                     }
                     else if (startsWith ("<!--"))
                     {
                         if (skipPast ("-->") < 0)
-                            return ReadProblem::unreadable;
+                            return outOfText();
                     }
                     else if (startsWith ("<![CDATA["))
                     {
@@ -109,7 +194,7 @@ namespace documentfile
                         p += 9;
 
                         if (skipPast ("]]>") < 0)
-                            return ReadProblem::unreadable;
+                            return outOfText();
 
                         countNode();
                     }
@@ -119,7 +204,10 @@ namespace documentfile
                         const auto name = readName();
                         skipBlanks();
 
-                        if (p >= end || *p != '>' || open.empty() || ! (open.back().name == name))
+                        if (p >= end)
+                            return outOfText();
+
+                        if (*p != '>' || open.empty() || ! (open.back().name == name))
                             return ReadProblem::unreadable;
 
                         ++p;
@@ -135,7 +223,12 @@ namespace documentfile
                         const auto* tagStart = p++;
                         const auto name = readName();
 
-                        if (name.length == 0 || (int) open.size() >= documentbudget::maxNestingDepth)
+                        // The name may go on (and "<!-" be a comment).
+                        if (p >= end)
+                            return outOfText();
+
+                        if (name.length == 0 || ! isFrameworkXmlName (name.start, name.length)
+                            || (int) open.size() >= documentbudget::maxNestingDepth)
                             return ReadProblem::unreadable;
 
                         OpenElement element { name, enterElement (name) };
@@ -167,7 +260,7 @@ namespace documentfile
                 }
 
                 if (! rootDone || ! open.empty())
-                    return ReadProblem::unreadable;
+                    return outOfText();
 
                 // The document without its patterns stays parsed while each pattern
                 // is parsed in turn.
@@ -176,10 +269,67 @@ namespace documentfile
                 return ReadProblem::none;
             }
 
-            DocumentSize size;
-            std::vector<TextSpan> patternSpans;
+            enum class References
+            {
+                sound,
+                broken,
+                cut         // the last one runs to the end of the bytes
+            };
 
-        private:
+            // The framework's parser reads a reference from "&" to the first ";"
+            // after it wherever that is, and a numeric one that goes wrong takes
+            // the next character with it, tags and quotes included: it would then
+            // read markup that this check never saw. So every reference in
+            // character data or a value must end there: "&#x" with up to eight
+            // hex digits, "&#" with one to twelve decimal digits, or any other
+            // name, each followed by ";".
+            static References checkReferences (const char* from, const char* to) noexcept
+            {
+                for (;;)
+                {
+                    const auto* amp = static_cast<const char*> (std::memchr (from, '&', (size_t) (to - from)));
+
+                    if (amp == nullptr)
+                        return References::sound;
+
+                    const auto* q = amp + 1;
+
+                    if (q < to && *q == '#')
+                    {
+                        ++q;
+                        const bool hex = q < to && (*q == 'x' || *q == 'X');
+                        const auto* digits = hex ? ++q : q;
+
+                        while (q < to && q - digits <= (hex ? 8 : 12)
+                               && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) *q) >= 0
+                                       : (*q >= '0' && *q <= '9')))
+                            ++q;
+
+                        if (q == to)
+                            return References::cut;
+
+                        if (*q != ';' || q - digits > (hex ? 8 : 12) || (! hex && q == digits))
+                            return References::broken;
+                    }
+                    else
+                    {
+                        q = static_cast<const char*> (std::memchr (q, ';', (size_t) (to - q)));
+
+                        if (q == nullptr)
+                            return References::cut;
+                    }
+
+                    from = q + 1;
+                }
+            }
+
+            // A fault only when the text is all there is.
+            ReadProblem outOfText() noexcept
+            {
+                ranOut = true;
+                return ReadProblem::unreadable;
+            }
+
             // A name as it stands in the text, compared in place: a document has
             // hundreds of thousands of tags.
             struct Name
@@ -653,7 +803,10 @@ namespace documentfile
                     const bool separated = p < end && isBlank (characterAt (p, numBytes));
                     skipBlanks();
 
-                    if (p < end && *p == '>')
+                    if (end - p < 2 && (p == end || *p == '/'))
+                        return outOfText();
+
+                    if (*p == '>')
                     {
                         ++p;
                         return ReadProblem::none;
@@ -667,19 +820,24 @@ namespace documentfile
                     }
 
                     const auto attributeName = separated ? readName() : Name();
-
-                    if (attributeName.length == 0)
-                        return ReadProblem::unreadable;
-
                     skipBlanks();
 
-                    if (p >= end || *p != '=')
+                    if (p >= end)
+                        return outOfText();
+
+                    if (attributeName.length == 0 || ! isFrameworkXmlName (attributeName.start, attributeName.length))
+                        return ReadProblem::unreadable;
+
+                    if (*p != '=')
                         return ReadProblem::unreadable;
 
                     ++p;
                     skipBlanks();
 
-                    if (p >= end || (*p != '"' && *p != '\''))
+                    if (p >= end)
+                        return outOfText();
+
+                    if (*p != '"' && *p != '\'')
                         return ReadProblem::unreadable;
 
                     const auto quote = *p++;
@@ -691,6 +849,9 @@ namespace documentfile
                             return ReadProblem::unreadable;
 
                     if (p >= end)
+                        return outOfText();
+
+                    if (checkReferences (valueStart, p) != References::sound)
                         return ReadProblem::unreadable;
 
                     const Name value { valueStart, (size_t) (p - valueStart) };
@@ -707,6 +868,8 @@ namespace documentfile
             const char* p;
             const char* const start;
             const char* const end;
+            const bool endIsCut;
+            bool ranOut = false;
             std::vector<OpenElement> open;
 
             const char* patternStart = nullptr;     // of the pattern element being read
@@ -715,9 +878,11 @@ namespace documentfile
             juce::int64 patternNodesInAll = 0, patternBytesInAll = 0;
         };
 
-        // The tag of the first element, past the declaration, processing
-        // instructions and comments: enough to tell a document from other files
-        // without reading it all.
+        // The tag of the root element, found in the text's first bytes: only
+        // blanks, the declaration, processing instructions and comments may come
+        // before it (a DOCTYPE is refused by the reader), and its name must end
+        // within the text and be one the framework takes. Enough to tell a
+        // document from other files without reading it all; empty otherwise.
         juce::String firstElementName (const char* text, size_t numBytes)
         {
             const auto* p = text;
@@ -732,15 +897,18 @@ namespace documentfile
 
             for (;;)
             {
-                p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+                while (p < end && measureAsciiClasses.blank[(juce::uint8) *p])
+                    ++p;
 
-                if (p == nullptr || end - p < 2)
+                if (end - p < 2 || *p != '<')
                     return {};
 
                 if (p[1] == '?')
                     p = skipPast (p + 2, "?>");
+                else if (end - p >= 4 && p[1] == '!' && p[2] == '-' && p[3] == '-')
+                    p = skipPast (p + 4, "-->");
                 else if (p[1] == '!')
-                    p = skipPast (p + 2, end - p >= 4 && p[2] == '-' && p[3] == '-' ? "-->" : ">");
+                    return {};
                 else
                     break;
 
@@ -750,10 +918,16 @@ namespace documentfile
 
             const auto* nameStart = ++p;
 
-            while (p < end && *p != '>' && *p != '/' && ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (juce::uint8) *p))
+            while (p < end && *p != '>' && *p != '/' && ! measureAsciiClasses.blank[(juce::uint8) *p])
                 ++p;
 
-            return juce::String::fromUTF8 (nameStart, (int) (p - nameStart));
+            const auto nameBytes = (size_t) (p - nameStart);
+
+            // Cut off by the end of what was read, the name may go on.
+            if (p == end || ! isWellFormedUtf8 (nameStart, nameBytes) || ! isFrameworkXmlName (nameStart, nameBytes))
+                return {};
+
+            return juce::String::fromUTF8 (nameStart, (int) nameBytes);
         }
 
         // A byte scan: a case-insensitive search of the whole text costs a large
@@ -789,6 +963,62 @@ namespace documentfile
         }
     }
 
+    namespace
+    {
+        void skipByteOrderMark (const char*& text, size_t& numBytes) noexcept
+        {
+            if (numBytes >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
+            {
+                text += 3;
+                numBytes -= 3;
+            }
+        }
+    }
+
+    TextMeasure measureHead (const void* data, size_t numBytes)
+    {
+        TextMeasure measure;
+        auto* text = static_cast<const char*> (data);
+
+        if (text == nullptr || numBytes == 0)
+            return measure;
+
+        skipByteOrderMark (text, numBytes);
+
+        // A text that ends within its head is measured whole.
+        if (std::memchr (text, 0, numBytes) != nullptr)
+            return measureText (data, static_cast<size_t> (text - static_cast<const char*> (data)) + numBytes);
+
+        // The head may end inside a character.
+        size_t whole = numBytes;
+
+        for (size_t back = 1; back <= 3 && back <= numBytes; ++back)
+        {
+            const auto byte = (juce::uint8) text[numBytes - back];
+
+            if ((byte & 0xc0) == 0x80)
+                continue;
+
+            const size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+
+            if (length > back)
+                whole = numBytes - back;
+
+            break;
+        }
+
+        measure.textOffset = (size_t) (text - static_cast<const char*> (data));
+        measure.textBytes = whole;
+        measure.rootTag = firstElementName (text, whole);
+
+        if (whole == 0 || ! isWellFormedUtf8 (text, whole) || declaresDoctype (text, whole))
+            return measure;
+
+        DocumentTextMeasurer measurer (text, whole, true);
+        measure.problem = measurer.run();
+        return measure;
+    }
+
     TextMeasure measureText (const void* data, size_t numBytes)
     {
         TextMeasure measure;
@@ -797,11 +1027,7 @@ namespace documentfile
         if (text == nullptr || numBytes == 0)
             return measure;
 
-        if (numBytes >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
-        {
-            text += 3;
-            numBytes -= 3;
-        }
+        skipByteOrderMark (text, numBytes);
 
         // The text ends at a zero byte, as the document reader reads it.
         if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))

@@ -1,13 +1,15 @@
 #include "model/FileReplacement.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
-
-#if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -16,48 +18,163 @@ namespace
     const juce::String temporaryExtension { ".saving" };
     constexpr int randomDigits = 8;
 
-    // Symbolic links followed before a path counts as a circle (the system's own limit).
-    constexpr int maxLinksFollowed = 40;
+    juce::String temporaryNameFor (const juce::String& fileName, const juce::String& digits)
+    {
+        return "." + fileName + "." + digits + temporaryExtension;
+    }
 
-    void removeStaleTemporaries (const juce::File& folder)
+    std::string randomTemporaryName (const juce::String& fileName, juce::Random& random)
+    {
+        const auto digits = juce::String::toHexString (random.nextInt()).paddedLeft ('0', randomDigits);
+        return temporaryNameFor (fileName, digits).toStdString();
+    }
+
+    // The content's way into the temporary file, buffered as the framework's file
+    // stream buffers; flush() also makes it durable, as the framework's does.
+    class ReplacementStream : public juce::OutputStream
+    {
+    public:
+        ReplacementStream (int fileToWrite, size_t bufferSize)
+            : file (fileToWrite), buffer (juce::jmax ((size_t) 16, bufferSize))
+        {
+        }
+
+        ~ReplacementStream() override
+        {
+            writeBuffer();
+        }
+
+        void flush() override
+        {
+            if (writeBuffer() && ::fsync (file) != 0)
+                failed = true;
+        }
+
+        juce::int64 getPosition() override     { return position; }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            if (! writeBuffer() || ::lseek (file, (off_t) newPosition, SEEK_SET) < 0)
+                return false;
+
+            position = newPosition;
+            return true;
+        }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            if (failed)
+                return false;
+
+            if (used + numBytes > buffer.size())
+            {
+                if (! writeBuffer())
+                    return false;
+
+                if (numBytes >= buffer.size())
+                {
+                    if (! writeAll (static_cast<const char*> (data), numBytes))
+                        return false;
+
+                    position += (juce::int64) numBytes;
+                    return true;
+                }
+            }
+
+            std::memcpy (buffer.data() + used, data, numBytes);
+            used += numBytes;
+            position += (juce::int64) numBytes;
+            return true;
+        }
+
+        bool hasFailed() const noexcept     { return failed; }
+
+    private:
+        bool writeBuffer()
+        {
+            const auto pending = std::exchange (used, (size_t) 0);
+            return failed ? false : writeAll (buffer.data(), pending);
+        }
+
+        bool writeAll (const char* data, size_t numBytes)
+        {
+            while (numBytes > 0)
+            {
+                const auto written = ::write (file, data, numBytes);
+
+                if (written < 0 && errno == EINTR)
+                    continue;
+
+                if (written <= 0)
+                {
+                    failed = true;
+                    return false;
+                }
+
+                data += written;
+                numBytes -= (size_t) written;
+            }
+
+            return true;
+        }
+
+        const int file;
+        std::vector<char> buffer;
+        size_t used = 0;
+        juce::int64 position = 0;
+        bool failed = false;
+    };
+
+    void removeStaleTemporaries (int folder)
     {
         const auto now = juce::Time::currentTimeMillis();
+        const auto copy = ::fcntl (folder, F_DUPFD_CLOEXEC, 0);
+        auto* listing = copy >= 0 ? ::fdopendir (copy) : nullptr;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + temporaryExtension,
-                                                                juce::File::findFiles))
+        if (listing == nullptr)
         {
-            const auto& file = entry.getFile();
+            if (copy >= 0)
+                ::close (copy);
 
-            if (filereplacement::isTemporaryName (file.getFileName())
-                && ! file.isSymbolicLink()
-                && now - entry.getModificationTime().toMilliseconds() > filereplacement::staleTemporaryAgeMs)
-                file.deleteFile();
+            return;
         }
+
+        std::vector<std::string> stale;
+
+        while (auto* entry = ::readdir (listing))
+        {
+            struct stat info {};
+
+            if (filereplacement::isTemporaryName (juce::String::fromUTF8 (entry->d_name))
+                && ::fstatat (folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG (info.st_mode)
+                && now - (juce::int64) info.st_mtime * 1000 > filereplacement::staleTemporaryAgeMs)
+                stale.emplace_back (entry->d_name);
+        }
+
+        ::closedir (listing);
+
+        for (const auto& name : stale)
+            ::unlinkat (folder, name.c_str(), 0);
     }
 
     // Creates a new, empty temporary file beside the target, never wider in its
     // permissions than the target (which it then takes exactly), so the content
     // is never readable by anyone the target keeps out.
-    juce::File createTemporary (const juce::File& target)
+    linksafe::Descriptor createTemporary (int folder, const juce::String& targetName, const struct stat* target,
+                                          std::string& temporaryName)
     {
         juce::Random random;
+        const auto mode = target != nullptr ? (mode_t) (target->st_mode & 0777) : (mode_t) 0666;
 
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            const auto digits = juce::String::toHexString (random.nextInt()).paddedLeft ('0', randomDigits);
-            const auto temporary = target.getSiblingFile ("." + target.getFileName() + "." + digits + temporaryExtension);
+            temporaryName = randomTemporaryName (targetName, random);
 
-           #if JUCE_WINDOWS
-            if (! temporary.exists() && temporary.create().wasOk())
-                return temporary;
-           #else
-            struct stat targetInfo {};
-            const bool targetExists = ::stat (target.getFullPathName().toRawUTF8(), &targetInfo) == 0;
-            const auto mode = targetExists ? (mode_t) (targetInfo.st_mode & 0777) : (mode_t) 0666;
+            linksafe::Descriptor temporary (::openat (folder, temporaryName.c_str(),
+                                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
 
-            const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-
-            if (fd < 0)
+            if (! temporary.isOpen())
             {
                 if (errno == EEXIST)
                     continue;
@@ -66,15 +183,11 @@ namespace
             }
 
             // The umask may have taken bits away that the target has.
-            const bool permissionsKept = ! targetExists || ::fchmod (fd, mode) == 0;
-            ::close (fd);
-
-            if (permissionsKept)
+            if (target == nullptr || ::fchmod (temporary.get(), mode) == 0)
                 return temporary;
 
-            temporary.deleteFile();
+            ::unlinkat (folder, temporaryName.c_str(), 0);
             return {};
-           #endif
         }
 
         return {};
@@ -86,25 +199,21 @@ namespace
     // ours) keeps the rename from doing that; the name goes afterwards, on a thread
     // of its own. One left behind (the program ended in between) is an old
     // temporary that a later replacement in the folder removes.
-    constexpr juce::int64 sizeWorthRemovingAside = (juce::int64) 8 << 20;
+    constexpr off_t sizeWorthRemovingAside = (off_t) 8 << 20;
 
-    juce::File nameForLaterRemoval (const juce::File& target)
+    std::string nameForLaterRemoval (int folder, const juce::String& targetName, const struct stat* target)
     {
-       #if JUCE_WINDOWS
-        juce::ignoreUnused (target);
-        return {};
-       #else
-        if (target.getSize() < sizeWorthRemovingAside)
+        if (target == nullptr || ! S_ISREG (target->st_mode) || target->st_size < sizeWorthRemovingAside)
             return {};
 
         juce::Random random;
+        const auto targetPath = targetName.toStdString();
 
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            const auto digits = juce::String::toHexString (random.nextInt()).paddedLeft ('0', randomDigits);
-            const auto name = target.getSiblingFile ("." + target.getFileName() + "." + digits + temporaryExtension);
+            auto name = randomTemporaryName (targetName, random);
 
-            if (::link (target.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) == 0)
+            if (::linkat (folder, targetPath.c_str(), folder, name.c_str(), 0) == 0)
                 return name;
 
             if (errno != EEXIST)
@@ -112,18 +221,30 @@ namespace
         }
 
         return {};
-       #endif
     }
 
-    void removeAside (const juce::File& name)
+    void removeAside (int folder, const std::string& name)
     {
+        const auto copy = ::fcntl (folder, F_DUPFD_CLOEXEC, 0);
+
+        if (copy < 0)
+        {
+            ::unlinkat (folder, name.c_str(), 0);
+            return;
+        }
+
         try
         {
-            std::thread ([name] { name.deleteFile(); }).detach();
+            std::thread ([copy, name]
+                         {
+                             ::unlinkat (copy, name.c_str(), 0);
+                             ::close (copy);
+                         }).detach();
         }
         catch (...)
         {
-            name.deleteFile();
+            ::unlinkat (copy, name.c_str(), 0);
+            ::close (copy);
         }
     }
 }
@@ -132,17 +253,7 @@ namespace filereplacement
 {
     juce::File followLinks (const juce::File& file)
     {
-        auto current = file;
-
-        for (int i = 0; i <= maxLinksFollowed; ++i)
-        {
-            if (! current.isSymbolicLink())
-                return current;
-
-            current = current.getLinkedTarget();
-        }
-
-        return {};
+        return linksafe::resolve (file);
     }
 
     bool isTemporaryName (const juce::String& fileName)
@@ -158,48 +269,103 @@ namespace filereplacement
                && digits.containsOnly ("0123456789abcdef");
     }
 
-    bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize)
+    int longestReplaceableNameBytes()
     {
-        const auto target = followLinks (file);
+        const auto added = temporaryNameFor ({}, juce::String::repeatedString ("0", randomDigits)).getNumBytesAsUTF8();
+        return NAME_MAX - (int) added;
+    }
 
-        if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().isDirectory())
+    bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize,
+                      const linksafe::PlaceCheck& mayWrite, juce::String* refusal)
+    {
+        const auto refuse = [refusal] (const juce::String& why)
+        {
+            if (refusal != nullptr)
+                *refusal = why;
+
+            return false;
+        };
+
+        // One resolution: the place checked is the place written.
+        const auto target = linksafe::resolve (file);
+
+        if (target == juce::File())
             return false;
 
-        removeStaleTemporaries (target.getParentDirectory());
+        if (mayWrite)
+            if (const auto why = mayWrite (target); why.isNotEmpty())
+                return refuse (why);
 
-        const auto temporary = createTemporary (target);
+        const auto targetName = target.getFileName();
+        const auto targetPath = targetName.toStdString();
+        const auto folderPath = target.getParentDirectory();
+        const auto folder = linksafe::openRealFolder (folderPath);
 
-        if (temporary == juce::File())
+        if (! folder.isOpen())
+            return false;
+
+        struct stat targetInfo {};
+        const bool targetExists = ::fstatat (folder.get(), targetPath.c_str(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
+
+        // Only a regular file is replaced: renaming over a FIFO, a device or a
+        // socket that a link leads to would put a file in its place.
+        if (targetExists && ! S_ISREG (targetInfo.st_mode))
+            return false;
+
+        removeStaleTemporaries (folder.get());
+
+        std::string temporaryName;
+        const auto temporary = createTemporary (folder.get(), targetName, targetExists ? &targetInfo : nullptr,
+                                                temporaryName);
+
+        if (! temporary.isOpen())
             return false;
 
         bool written = false;
 
         {
-            juce::FileOutputStream out (temporary, bufferSize);
+            ReplacementStream out (temporary.get(), bufferSize);
+            written = write (out);
+            out.flush();
+            written = written && ! out.hasFailed();
+        }
 
-            if (out.openedOk())
+        // Once more before the content takes the file's place: the path must still
+        // lead to the place that was checked, in the folder held open.
+        if (written)
+        {
+            const auto again = linksafe::resolve (file);
+            juce::String why;
+
+            if (mayWrite && again != juce::File())
+                why = mayWrite (again);
+
+            if (why.isEmpty() && (again != target || ! linksafe::isStillAt (folder.get(), folderPath)))
+                why = "\"" + file.getFileName() + "\" was moved or replaced while it was being written.";
+
+            if (why.isNotEmpty())
             {
-                written = write (out);
-                out.flush();
-                written = written && out.getStatus().wasOk();
+                ::unlinkat (folder.get(), temporaryName.c_str(), 0);
+                return refuse (why);
             }
         }
 
-        const auto oldName = written ? nameForLaterRemoval (target) : juce::File();
+        const auto oldName = written ? nameForLaterRemoval (folder.get(), targetName, targetExists ? &targetInfo : nullptr)
+                                     : std::string();
 
-        if (written && temporary.replaceFileIn (target))
+        if (written && ::renameat (folder.get(), temporaryName.c_str(), folder.get(), targetPath.c_str()) == 0)
         {
-            if (oldName != juce::File())
-                removeAside (oldName);
+            if (! oldName.empty())
+                removeAside (folder.get(), oldName);
 
             return true;
         }
 
         // The file is still there under its own name: its second name goes at once.
-        if (oldName != juce::File())
-            oldName.deleteFile();
+        if (! oldName.empty())
+            ::unlinkat (folder.get(), oldName.c_str(), 0);
 
-        temporary.deleteFile();
+        ::unlinkat (folder.get(), temporaryName.c_str(), 0);
         return false;
     }
 }

@@ -168,6 +168,11 @@ std::pair<juce::String, juce::String> Pattern::addTrack (juce::String trackName)
     if (! document.mayGrow (documentbudget::sizeOfNewTrack (Track::stepsFor ((int) numBeats, 4)), "No track can be added."))
         return {};
 
+    return addBudgetedTrack (std::move (trackName));
+}
+
+std::pair<juce::String, juce::String> Pattern::addBudgetedTrack (juce::String trackName)
+{
     if (trackName.isEmpty())
         trackName = tracks.empty() ? juce::String ("Track1")
                                    : "Track" + juce::String (getLargestNumbering() + 2);

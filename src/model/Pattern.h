@@ -64,6 +64,10 @@ public:
     // stands in front of, or "end"). addTrack returns empty strings, adding
     // nothing, when the document would grow too large to open again.
     std::pair<juce::String, juce::String> addTrack (juce::String name);
+    // addTrack for an edit that has already asked the document's budget for this
+    // track along with everything else it adds (an import of many tracks): the
+    // document is not measured again for each track.
+    std::pair<juce::String, juce::String> addBudgetedTrack (juce::String name);
     std::pair<juce::String, juce::String> insertTrack (juce::XmlElement* element, juce::String beforeUuid);
     void removeTrack (juce::String uuid);
     void replaceWithNewTrackInstance (juce::String uuid, juce::XmlElement* element);

@@ -70,6 +70,13 @@ public:
         // older than 100 ms (each still counts in the pass that drops it).
         void record (juce::int64 nowMs, double x);
 
+        // A pass in which the cursor was not drawn (song view over a pattern the
+        // song is not playing there): it stands where it was last drawn, so that
+        // the summary comes to rest once its last moves are older than 100 ms and
+        // the views under it can stop repainting. With nothing recorded yet there
+        // is nothing to repaint.
+        void recordStill (juce::int64 nowMs);
+
         std::list<Entry> history;       // oldest first
         double minX = 0.0;
         double maxX = 0.0;

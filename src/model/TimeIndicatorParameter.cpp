@@ -25,3 +25,14 @@ void TempelloDocument::TimeIndicatorParameter::record (juce::int64 nowMs, double
             ++it;
     }
 }
+
+void TempelloDocument::TimeIndicatorParameter::recordStill (juce::int64 nowMs)
+{
+    if (history.empty())
+    {
+        wentBackwards = false;
+        return;
+    }
+
+    record (nowMs, history.back().x);
+}

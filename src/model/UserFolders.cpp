@@ -1,10 +1,5 @@
 #include "model/UserFolders.h"
 
-#if ! JUCE_WINDOWS
- #include <climits>
- #include <cstdlib>
-#endif
-
 juce::String getDefaultDirectory (const juce::String& name)
 {
     const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
@@ -27,47 +22,7 @@ juce::String getAppSettingFilePath (const juce::String& appName)
 
 juce::File resolvedLocation (const juce::File& file)
 {
-    // Symbolic links met on the way before a path counts as a circle (the
-    // system's own limit).
-    constexpr int maxLinks = 40;
-
-    auto current = file;
-
-    for (int links = 0; links <= maxLinks; ++links)
-    {
-        if (current == juce::File())
-            return {};
-
-       #if ! JUCE_WINDOWS
-        char buffer[PATH_MAX + 1] = {};
-
-        if (::realpath (current.getFullPathName().toRawUTF8(), buffer) != nullptr)
-            return juce::File (juce::String (juce::CharPointer_UTF8 (buffer)));
-       #endif
-
-        const auto parent = current.getParentDirectory();
-
-        if (parent == current)
-            return current;
-
-        if (! current.isSymbolicLink())
-        {
-            // Not there (yet): where its folder lands, plus its name.
-            const auto folder = resolvedLocation (parent);
-            return folder == juce::File() ? juce::File() : folder.getChildFile (current.getFileName());
-        }
-
-        // A link whose target is missing: follow it by hand.
-        const auto target = current.getNativeLinkedTarget();
-
-        if (target.isEmpty())
-            return {};
-
-        current = juce::File::isAbsolutePath (target) ? juce::File (target)
-                                                      : resolvedLocation (parent).getChildFile (target);
-    }
-
-    return {};
+    return linksafe::resolve (file);
 }
 
 bool landsInside (const juce::File& file, const juce::File& folder)
@@ -82,4 +37,54 @@ bool isInBackupFolder (const juce::File& file)
 {
     const auto backups = juce::File (getDefaultDirectory ("Pulsewright")).getChildFile (BACKUP_DIR_NAME);
     return file == backups || file.isAChildOf (backups) || landsInside (file, backups);
+}
+
+//==============================================================================
+namespace
+{
+    bool userFoldersSameOrInside (const juce::File& file, const juce::File& folder)
+    {
+        return folder != juce::File() && (file == folder || file.isAChildOf (folder));
+    }
+}
+
+DocumentStoreRule DocumentStoreRule::ofThisUser()
+{
+    const juce::File folder (getDefaultDirectory ("Pulsewright"));
+    return { folder.getChildFile (USER_SEQUENCE_DIR_NAME), folder.getChildFile (BACKUP_DIR_NAME) };
+}
+
+juce::String DocumentStoreRule::whyWriteIsRefused (const juce::File& file) const
+{
+    if (userFoldersSameOrInside (file, backups))
+        return "Backups are read-only.";
+
+    if (! userFoldersSameOrInside (file, userData))
+        return "\"" + file.getFileName() + "\" lies outside \"User Data\".";
+
+    return whyPlaceIsRefused (resolvedLocation (file), file.getFileName());
+}
+
+juce::String DocumentStoreRule::whyPlaceIsRefused (const juce::File& resolved, const juce::String& shownName) const
+{
+    const auto realBackups = resolvedLocation (backups);
+
+    if (resolved != juce::File() && realBackups != juce::File() && userFoldersSameOrInside (resolved, realBackups))
+        return "Backups are read-only.";
+
+    const auto realUserData = resolvedLocation (userData);
+
+    if (resolved == juce::File() || realUserData == juce::File() || ! userFoldersSameOrInside (resolved, realUserData))
+        return "\"" + shownName + "\" leads outside \"User Data\" (it is, or lies in, a link to elsewhere), "
+               "so it is not changed from here.";
+
+    return {};
+}
+
+linksafe::PlaceCheck DocumentStoreRule::placeCheckFor (const juce::File& file) const
+{
+    return [rule = *this, shownName = file.getFileName()] (const juce::File& resolved)
+    {
+        return rule.whyPlaceIsRefused (resolved, shownName);
+    };
 }

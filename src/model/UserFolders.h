@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "model/LinkSafeFiles.h"
+
 // Names shared by the document, its dialogs and the plug-in's backups.
 inline const juce::String unnamedFileName { "Unnamed" };
 inline const juce::String APP_EXTENSION { ".sng" };
@@ -18,7 +20,8 @@ juce::String getAppSettingFilePath (const juce::String& appName);
 
 // Where a path really lands once every symbolic link in it is followed, the
 // last part included; a path that does not exist (yet) lands where its folder
-// lands. An empty File when the links go round in a circle.
+// lands. An empty File when the links go round in a circle. The same resolution
+// the writers use (linksafe::resolve), so what is checked is what is written.
 juce::File resolvedLocation (const juce::File& file);
 
 // Whether the path, resolved, is the folder (resolved too) or lies inside it.
@@ -27,3 +30,26 @@ bool landsInside (const juce::File& file, const juce::File& folder);
 // Whether the path lands in the plug-in's backup folder. The backups are kept
 // read-only: only the plug-in's backup writer puts files there.
 bool isInBackupFolder (const juce::File& file);
+
+// What the program's own saves, renames and removals may change: places in the
+// document store ("User Data"), also once every link on the way is followed, and
+// never anything among the backups, which only the plug-in's backup writer fills.
+struct DocumentStoreRule
+{
+    juce::File userData;
+    juce::File backups;
+
+    // The folders inside getDefaultDirectory ("Pulsewright").
+    static DocumentStoreRule ofThisUser();
+
+    // Why nothing may be written, renamed or removed at the path; empty when it may.
+    juce::String whyWriteIsRefused (const juce::File& file) const;
+
+    // The same for a place already resolved (linksafe::resolve); a refusal calls
+    // it `shownName`.
+    juce::String whyPlaceIsRefused (const juce::File& resolved, const juce::String& shownName) const;
+
+    // whyPlaceIsRefused as the check the writers make right before they act on
+    // the place a path resolved to.
+    linksafe::PlaceCheck placeCheckFor (const juce::File& file) const;
+};

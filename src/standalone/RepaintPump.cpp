@@ -5,6 +5,8 @@
 
 #include "standalone/RepaintPump.h"
 
+#include "mainwindow/WindowEventBacklog.h"
+
 //==============================================================================
 // Sits in the main window's place for a cached image, which every repaint of
 // the window or of anything in it passes on its way to the window's peer. It
@@ -92,17 +94,22 @@ void RepaintPump::tick()
 {
     // What the framework's frame timer does for each window: take in the
     // completions of its earlier draws (a window with a draw still in flight is
-    // not drawn), then draw what is waiting. Backwards: drawing may close a window.
+    // not drawn), then draw what is waiting. Looking for those completions reads
+    // whatever else the server has sent into the X library's queue, where nothing
+    // would dispatch it before the server's next event: it is dispatched before
+    // the windows are drawn, so that an expose is drawn in this same tick.
+    // Backwards: drawing may close a window.
+   #if JUCE_LINUX || JUCE_BSD
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-    {
         if (auto* peer = juce::ComponentPeer::getPeer (i))
-        {
-           #if JUCE_LINUX || JUCE_BSD
             juce::XWindowSystem::getInstance()->processPendingPaintsForWindow ((::Window) peer->getNativeHandle());
-           #endif
+
+    WindowEventBacklog::dispatchQueued();
+   #endif
+
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
             peer->performAnyPendingRepaintsNow();
-        }
-    }
 
     const auto sinceRequest = juce::Time::getMillisecondCounter() - lastRequestMs;
     setInterval (sinceRequest < (juce::uint32) fastHoldMs || anotherWindowShown() ? fastMs : slowIntervalMs);

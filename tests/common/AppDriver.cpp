@@ -414,6 +414,12 @@ namespace appdriver
         return connection != nullptr && connection->requestClose (window);
     }
 
+    void VirtualDisplay::stirRoot()
+    {
+        if (connection != nullptr)
+            connection->stirRoot();
+    }
+
     //==============================================================================
     Input::Input (const VirtualDisplay& display)
         : environment (display.environment())

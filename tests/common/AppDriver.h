@@ -90,6 +90,9 @@ namespace appdriver
         // The window manager's close request (the title bar's close button).
         bool requestClose (unsigned long window);
 
+        // X events for every program on the display, with the pointer left still.
+        void stirRoot();
+
     private:
         void startServer (int number, int width, int height);
 

@@ -53,7 +53,8 @@ namespace appsteps
 
     bool useFileDialog (appdriver::VirtualDisplay& display, appdriver::Input& input, appdriver::AppSession& app,
                         LayoutTwin& twin, const juce::String& name, const juce::String& buttonText,
-                        juce::String& problem, const std::function<void (const juce::Image&)>& beforeClick)
+                        juce::String& problem, const std::function<void (const juce::Image&)>& beforeClick,
+                        bool pointerStays)
     {
         const auto dialog = waitForOtherWindow (display, app, false);
 
@@ -117,7 +118,8 @@ namespace appsteps
             return false;
         }
 
-        input.moveTo ({ 2, 2 });
+        if (! pointerStays)
+            input.moveTo ({ 2, 2 });
 
         if (! waitForWindowGone (display, dialog->id))
         {

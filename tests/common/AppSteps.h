@@ -48,8 +48,10 @@ namespace appsteps
 
     // The "File" dialog that a click on the file-name button opened: the name typed
     // into its name field, then the button with that text clicked, and the dialog
-    // gone. beforeClick, when given, sees the screen just before the button.
+    // gone. beforeClick, when given, sees the screen just before the button. The
+    // pointer then leaves the window, unless it is to stay on the button.
     bool useFileDialog (appdriver::VirtualDisplay& display, appdriver::Input& input, appdriver::AppSession& app,
                         LayoutTwin& twin, const juce::String& name, const juce::String& buttonText,
-                        juce::String& problem, const std::function<void (const juce::Image&)>& beforeClick = {});
+                        juce::String& problem, const std::function<void (const juce::Image&)>& beforeClick = {},
+                        bool pointerStays = false);
 }

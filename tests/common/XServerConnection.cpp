@@ -197,4 +197,20 @@ namespace xserver
         XFlush (d);
         return sent;
     }
+
+    void Connection::stirRoot()
+    {
+        if (display == nullptr)
+            return;
+
+        auto* d = asDisplay (display);
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+
+        // Depth and visual from the root (CopyFromParent, which for the visual is a null pointer).
+        const auto window = XCreateWindow (d, DefaultRootWindow (d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                           nullptr, CWOverrideRedirect, &attributes);
+        XDestroyWindow (d, window);
+        XSync (d, False);
+    }
 }

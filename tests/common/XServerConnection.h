@@ -43,6 +43,11 @@ namespace xserver
         // (WM_DELETE_WINDOW); false when the window does not take that request.
         bool requestClose (unsigned long window);
 
+        // Creates and destroys a tiny window of this connection's own: every client
+        // that watches the root window's children (the framework's programs do)
+        // receives events, without the pointer moving.
+        void stirRoot();
+
     private:
         void* display = nullptr;
     };

@@ -2,6 +2,7 @@
 
 #include "editors/CommonRulerView.h"
 #include "editors/GridGeometry.h"
+#include "editors/LevelView.h"
 #include "editors/PianoRoll.h"
 #include "editors/TimeIndicator.h"
 #include "widgets/SharedTimerTicks.h"
@@ -35,18 +36,90 @@ namespace
         void playAt (double beats)  { doc->displayPpq = beats; }
 
         // A song of a 4-beat pattern followed by the selected one, from beat 4.
-        void songOfAnotherPatternThenTheSelectedOne()
+        void songOfAnotherPatternThenTheSelectedOne()   { songOf (makeOther(), patternPtr()); }
+
+        // The selected pattern (8 beats), then a 4-beat one from beat 8.
+        void songOfTheSelectedPatternThenAnother()      { songOf (patternPtr(), makeOther()); }
+
+        std::shared_ptr<Pattern> other;
+
+    private:
+        std::shared_ptr<Pattern> makeOther()
         {
             other = std::make_shared<Pattern> (*doc, "Other");
             other->numBeats = 4;
-
-            std::lock_guard<RecursivePriorityMutex> lock (trackLock);
-            doc->song->entries.push_back ({ other, "a", false, 0.0 });
-            doc->song->entries.push_back ({ patternPtr(), "b", false, 0.0 });
-            doc->song->reconstruct();
+            return other;
         }
 
-        std::shared_ptr<Pattern> other;
+        void songOf (const std::shared_ptr<Pattern>& first, const std::shared_ptr<Pattern>& second)
+        {
+            std::lock_guard<RecursivePriorityMutex> lock (trackLock);
+            doc->song->entries.push_back ({ first, "a", false, 0.0 });
+            doc->song->entries.push_back ({ second, "b", false, 0.0 });
+            doc->song->reconstruct();
+        }
+    };
+
+    // The play cursor with the views that follow it (a piano roll, a level lane,
+    // the step ruler), their shared ticks driven by hand: a pass ticks the cursor
+    // once, then each follower that is awake, as the framework timers of their
+    // rates would.
+    struct CursorAndFollowers
+    {
+        CursorAndFollowers (TempelloDocument& d, const std::shared_ptr<Pattern>& pattern, const std::shared_ptr<Track>& track)
+            : doc (d), cursor (d, clock), root (d), piano (d, pattern, track),
+              lane (d, pattern, track, &piano, LevelView::velocity), ruler (d)
+        {
+            root.setSize (1000, 600);
+            piano.setSize (600, 200);
+            root.addAndMakeVisible (piano);
+            piano.clock.now = clock.now + 100000;       // long after any modulation display
+            SharedTimerTicks::attach (piano, 10);
+            lane.setSize (600, 40);
+            ruler.setBounds (384, 134, 600, 20);
+            cursor.stepRuler = &ruler;
+        }
+
+        ~CursorAndFollowers() { SharedTimerTicks::detach (piano); }
+
+        void pass (double beats)
+        {
+            doc.displayPpq = beats;
+            clock.now += TimeIndicator::fastIntervalMs;
+            cursor.timerCallback();
+
+            for (auto* follower : followers())
+                if (SharedTimerTicks::isAwake (*follower))
+                    follower->timerCallback();
+        }
+
+        // A second and more of passes at the same position.
+        void standAt (double beats)
+        {
+            for (int i = 0; i < 2 * TimeIndicator::stillTicksBeforeSlow; ++i)
+                pass (beats);
+        }
+
+        std::vector<juce::Timer*> followers() { return { &piano, &lane, &ruler }; }
+
+        // Every follower asleep, and no framework timer left running for their rates.
+        void expectAtRest (const char* when)
+        {
+            EXPECT_FALSE (SharedTimerTicks::isAwake (piano)) << when;
+            EXPECT_FALSE (SharedTimerTicks::isAwake (lane)) << when;
+            EXPECT_FALSE (SharedTimerTicks::isAwake (ruler)) << when;
+            EXPECT_FALSE (SharedTimerTicks::isTicking (10)) << when;
+            EXPECT_FALSE (SharedTimerTicks::isTicking (100)) << when;
+        }
+
+        TempelloDocument& doc;
+        FakeClock clock;
+        ClockedTimeIndicator cursor;
+        ScopedEditorCursors cursors;
+        FakeEditorRoot root;
+        TestPianoRoll piano;
+        LevelView lane;
+        CommonRulerView ruler;
     };
 }
 
@@ -278,27 +351,46 @@ TEST_F (RulerAndCursor, HistoryKeepsTheLast100MsAndSeesTheLoopWrap)
     EXPECT_FLOAT_EQ ((float) history.maxX, GridGeometry::gridX (0.2, 20.0f, 0.0f));
 }
 
-TEST_F (RulerAndCursor, CursorHidesInSongViewOverAnotherPatternAndKeepsTheSummary)
+TEST_F (RulerAndCursor, CursorHidesInSongViewOverAnotherPatternAndComesToRestWhereItWasLastDrawn)
 {
     FakeClock clock;
     ClockedTimeIndicator cursor (*doc, clock);
+    const auto& history = doc->timeIndicatorParameter;
 
     songOfAnotherPatternThenTheSelectedOne();
     doc->patternMode = false;
 
+    playAt (4.9);
+    cursor.timerCallback();
+    clock.now += 41;
     playAt (5.0);                                // one beat into the selected pattern
     cursor.timerCallback();
     EXPECT_TRUE (cursor.isVisible());
     EXPECT_EQ (cursor.getX(), 483);
 
-    const auto summary = doc->timeIndicatorParameter;
+    // The other pattern plays: hidden where it was, what it last swept still to
+    // be repainted.
+    const auto summary = history;
     clock.now += 41;
-    playAt (1.0);                                // the other pattern plays
+    playAt (1.0);
     cursor.timerCallback();
     EXPECT_FALSE (cursor.isVisible());
     EXPECT_EQ (cursor.getX(), 483);
-    EXPECT_EQ (doc->timeIndicatorParameter.history.size(), summary.history.size());
-    EXPECT_EQ (doc->timeIndicatorParameter.maxX, summary.maxX);
+    EXPECT_EQ (history.minX, summary.minX);
+    EXPECT_EQ (history.maxX, summary.maxX);
+    EXPECT_FALSE (history.wentBackwards);
+    EXPECT_FALSE (GridGeometry::sweepsNothing (history));
+
+    // Once its moves are older than 100 ms it has swept nothing.
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.now += 41;
+        playAt (1.5 + i);
+        cursor.timerCallback();
+    }
+
+    EXPECT_TRUE (GridGeometry::sweepsNothing (history));
+    EXPECT_EQ (history.maxX, summary.maxX);
 }
 
 //==============================================================================
@@ -407,4 +499,45 @@ TEST_F (RulerAndCursor, CursorWakesTheSleepingPianoRollsWhenThePlayPositionMoves
 
     doc->transportState = 0;
     SharedTimerTicks::detach (piano);
+}
+
+TEST_F (RulerAndCursor, FollowersSleepOnceStoppedAfterTheSongPlayedOnFromTheShownPattern)
+{
+    CursorAndFollowers views (*doc, patternPtr(), trackPtr());
+    songOfTheSelectedPatternThenAnother();
+    doc->patternMode = false;
+
+    views.standAt (0.0);
+    views.expectAtRest ("stopped before Play, the shown pattern's entry at the position");
+
+    // Play through the shown pattern's entry into the next one, and stop there.
+    doc->transportState = 1;
+
+    for (double beats = 0.0; beats < 9.5; beats += 0.25)
+        views.pass (beats);
+
+    EXPECT_TRUE (SharedTimerTicks::isAwake (views.piano)) << "playing";
+    EXPECT_FALSE (views.cursor.isVisible()) << "the other pattern plays";
+
+    doc->transportState = 0;
+    views.standAt (9.5);
+    views.expectAtRest ("stopped in the other pattern's entry");
+
+    // Where the shown pattern plays again, the cursor moves and wakes them.
+    views.pass (2.0);
+    EXPECT_TRUE (views.cursor.isVisible());
+    EXPECT_TRUE (SharedTimerTicks::isAwake (views.ruler));
+    views.standAt (2.0);
+    views.expectAtRest ("stopped in the shown pattern's entry");
+}
+
+TEST_F (RulerAndCursor, FollowersSleepInSongViewOverAPatternNotPlayedSinceTheCursorCameUp)
+{
+    CursorAndFollowers views (*doc, patternPtr(), trackPtr());
+    songOfAnotherPatternThenTheSelectedOne();
+    doc->patternMode = false;
+
+    views.standAt (1.0);
+    EXPECT_FALSE (views.cursor.isVisible());
+    views.expectAtRest ("never shown");
 }

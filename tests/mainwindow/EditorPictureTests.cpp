@@ -1,9 +1,11 @@
 // Pictures of the whole editor (scripts/pictures.sh): the plug-in's editor at its
-// default size and the standalone's editor at 880 x 600, in pattern and song view,
-// with a new document and with a busy one. Each checks what it painted.
+// default size and at its narrowest width and the standalone's editor at 880 x 600,
+// in pattern and song view, with a new document and with a busy one. Each checks
+// what it painted.
 
 #include "MainWindowTestSupport.h"
 
+#include "editors/SongUpperBar.h"
 #include "editors/TrackPanel.h"
 #include "engine/PluginProcessor.h"
 #include "mainwindow/PatternViewComponent.h"
@@ -95,6 +97,67 @@ TEST (Pictures, PlugInEditorAtItsDefaultSize)
                     if (! guitest::colourNear (image.getPixelAt (x, y), juce::Colour (gCommonBG), 12))
                         ++cornerPixels;
             EXPECT_GT (cornerPixels, 0);
+        }
+    }
+}
+
+TEST (Pictures, PlugInEditorAtItsNarrowestWidth)
+{
+    // Each control of the bars looks at the narrowest width exactly as at 880
+    // (where it may stand elsewhere): nothing is drawn over it or cut from it.
+    for (auto view : { View::pattern, View::song })
+    {
+        SCOPED_TRACE (view == View::pattern ? "pattern view" : "song view");
+        TempelloPluginAudioProcessor processor;
+        auto& doc = processor.document;
+        makeBusy (doc);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto& root = dynamic_cast<TempelloPluginAudioProcessorEditor&> (*editor).getEditorRoot();
+        guitest::pumpMessages (30);
+        switchView (root, doc, view);
+
+        std::vector<juce::Component*> bars { root.upperBar.get() };
+        bars.push_back (view == View::pattern ? static_cast<juce::Component*> (root.patternBar.get()) : root.songView->upperBar.get());
+
+        const auto controls = [&]
+        {
+            std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> found;
+
+            for (auto* bar : bars)
+                for (auto* child : bar->getChildren())
+                    if (child->isVisible() && ! child->getBounds().isEmpty())
+                        found.emplace_back (child, root.getLocalArea (child, child->getLocalBounds()));
+
+            return found;
+        };
+
+        const auto wide = guitest::render (*editor);
+        const auto atWide = controls();
+
+        const auto narrowest = TempelloPluginAudioProcessorEditor::minimumWidth();
+        editor->setSize (narrowest, 600);
+        const auto image = guitest::render (*editor, juce::String ("editor_plugin_narrowest") + (view == View::pattern ? "_pattern" : "_song"));
+        const auto atNarrowest = controls();
+
+        ASSERT_EQ (image.getWidth(), narrowest);
+        ASSERT_EQ (atNarrowest.size(), atWide.size());
+
+        for (size_t i = 0; i < atWide.size(); ++i)
+        {
+            ASSERT_EQ (atNarrowest[i].first, atWide[i].first);
+            ASSERT_EQ (atNarrowest[i].second.getWidth(), atWide[i].second.getWidth()) << atWide[i].first->getName();
+
+            const auto before = wide.getClippedImage (atWide[i].second);
+            const auto after = image.getClippedImage (atNarrowest[i].second);
+            int differing = 0;
+
+            for (int y = 0; y < before.getHeight(); ++y)
+                for (int x = 0; x < before.getWidth(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                        ++differing;
+
+            EXPECT_EQ (differing, 0) << "the control at " << atNarrowest[i].second.toString();
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "mainwindow/DocumentFolderRules.h"
 #include "mainwindow/FileSaver.h"
 #include "model/AlertSeam.h"
+#include "model/LinkSafeFiles.h"
 #include "model/UserFolders.h"
 #include "widgets/Palette.h"
 #include "widgets/TempelloDefaultLaF.h"
@@ -293,6 +294,7 @@ TEST_F (FileDialogContent, TypedNamesNeverReachOutsideTheirFolder)
     const juce::String names[] = {
         "../Outside", "../../Outside", "Sub/../../Outside", "a/b", root.getChildFile ("Outside").getFullPathName(),
         "~", "~/Outside", ".", "..", "Bell\a", "Tab\tName", "Esc\x1b", "Del\x7f",
+        "Next" + juce::String::charToString (0x85) + "Line", "Song" + juce::String::charToString (0x202e) + "gns.exe",
     };
 
     const auto before = treeSnapshot (root);
@@ -321,6 +323,17 @@ TEST_F (FileDialogContent, TypedNamesNeverReachOutsideTheirFolder)
 
         EXPECT_EQ (told.told.size(), 5u) << "each refusal is told";
     }
+
+    // A document name too long for a save to write: neither saved nor renamed to.
+    const auto tooLong = juce::String::repeatedString ("a", 235);
+    told.told.clear();
+    dialog->setNameText (tooLong);
+    dialog->saveClicked();
+    dialog->renameRow (rowOf ("Mine"), tooLong);
+    ASSERT_EQ (told.told.size(), 2u);
+    EXPECT_EQ (told.told[0].title, "Save");
+    EXPECT_EQ (told.told[1].title, "Rename");
+    EXPECT_TRUE (told.lastMessage().contains ("at most 234 bytes")) << told.lastMessage();
 
     EXPECT_TRUE (saved.isEmpty());
     EXPECT_TRUE (loaded.isEmpty());
@@ -814,6 +827,126 @@ TEST_F (FileDialogContent, RenamingAFolderReadsItsItemsAgainAndTheListFollows)
     setItem->setSelected (true, true);
     d.saveClicked();
     EXPECT_FALSE (set.exists());
+}
+
+//==============================================================================
+// Links that someone else puts in place while the dialog works: between its last
+// check and the step itself (the race window the file steps open for tests).
+
+namespace fdcontent
+{
+    // Runs `swap` once, when the step reaches `at`; removed with the scope.
+    struct SwapInAt
+    {
+        SwapInAt (const juce::File& at, std::function<void()> swap)
+        {
+            linksafe::setRaceWindowForTests ([at, swap, done = std::make_shared<bool> (false)] (const juce::File& path)
+            {
+                if (path == at && ! *done)
+                {
+                    *done = true;
+                    swap();
+                }
+            });
+        }
+
+        ~SwapInAt() { linksafe::setRaceWindowForTests ({}); }
+    };
+
+    bool makeLink (const juce::File& link, const juce::File& target)
+    {
+        return juce::File::createSymbolicLink (link, target.getFullPathName(), false);
+    }
+}
+
+TEST_F (FileDialogContent, ARemovalRemovesLinksAsLinksAlsoOneSwappedInForAFolder)
+{
+    const auto outside = root.getChildFile ("Outside");
+    document (outside, "Theirs", "<Pulsewright>theirs</Pulsewright>");
+    document (outside.getChildFile ("Deeper"), "Deep", "<Pulsewright>deep</Pulsewright>");
+    const auto outsideBefore = treeSnapshot (outside);
+
+    const auto set = user.getChildFile ("Set");
+    document (set, "One");
+    document (set.getChildFile ("Inner"), "Two");
+    document (set.getChildFile ("Inner").getChildFile ("Innermost"), "Three");
+    ASSERT_TRUE (makeLink (set.getChildFile ("Linked"), outside));
+    ASSERT_TRUE (makeLink (set.getChildFile ("Inner").getChildFile ("Also linked"), outside));
+    auto& d = build();
+    juce::ignoreUnused (d);
+
+    // Right before the removal enters "Inner", it is moved away and a link to the
+    // outside folder takes its name.
+    const auto movedAway = root.getChildFile ("Moved away");
+    SwapInAt swap (set.getChildFile ("Inner"), [&]
+    {
+        ASSERT_TRUE (set.getChildFile ("Inner").moveFileTo (movedAway));
+        ASSERT_TRUE (makeLink (set.getChildFile ("Inner"), outside));
+    });
+
+    itemFor (set)->removeDirectoryConfirmed();
+
+    EXPECT_FALSE (set.exists() || set.isSymbolicLink());
+    EXPECT_TRUE (told.told.empty()) << told.lastMessage();
+    EXPECT_EQ (treeSnapshot (outside), outsideBefore) << "nothing outside was removed";
+    EXPECT_TRUE (movedAway.getChildFile ("Two.sng").existsAsFile()) << "what was moved out of reach stays";
+}
+
+TEST_F (FileDialogContent, ARenameNeverWritesThroughALinkThatTakesTheNewNameMeanwhile)
+{
+    const auto outside = root.getChildFile ("Outside");
+    const auto theirs = document (outside, "Theirs", "<Pulsewright>theirs</Pulsewright>");
+    const auto outsideBefore = treeSnapshot (outside);
+
+    const auto song = document (user, "Song", "<Pulsewright>the music</Pulsewright>");
+    const auto set = user.getChildFile ("Set");
+    document (set.getChildFile ("Inner"), "Take", "<Pulsewright>take</Pulsewright>");
+    auto& d = build();
+    d.sortOrderChanged (CategorizedFileChooserSaver::titleColumn, true);
+
+    struct Case
+    {
+        const char* what;
+        juce::File swappedAt;            // where the link appears
+        juce::File linkTo;
+        std::function<void()> rename;
+        juce::File original;             // what must still be there afterwards
+    };
+
+    const Case cases[] = {
+        { "a document's new name becomes a link to an outside file",
+          user.getChildFile ("Renamed.sng"), theirs,
+          [&] { d.renameRow (rowOf ("Song"), "Renamed"); }, song },
+        { "a folder's new name becomes a link to an outside folder",
+          user.getChildFile ("Gig"), outside,
+          [&] { itemFor (set)->renameDirectoryTo ("Gig"); }, set.getChildFile ("Inner").getChildFile ("Take.sng") },
+        { "a file inside the folder's copy becomes a link to an outside file",
+          user.getChildFile ("Tour").getChildFile ("Inner").getChildFile ("Take.sng"), theirs,
+          [&] { itemFor (set)->renameDirectoryTo ("Tour"); }, set.getChildFile ("Inner").getChildFile ("Take.sng") },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        told.told.clear();
+
+        {
+            SwapInAt swap (c.swappedAt, [&] { ASSERT_TRUE (makeLink (c.swappedAt, c.linkTo)); });
+            c.rename();
+        }
+
+        EXPECT_EQ (treeSnapshot (outside), outsideBefore) << "nothing was written outside";
+        EXPECT_TRUE (c.original.existsAsFile()) << "the original stays when the copy cannot be made";
+        EXPECT_EQ (told.lastTitle(), "Rename");
+        EXPECT_TRUE (told.lastMessage().contains ("could not be renamed")) << told.lastMessage();
+
+        c.swappedAt.deleteFile();
+    }
+
+    ASSERT_GE (rowOf ("Song"), 0);
+    EXPECT_EQ (d.getEntries()[(size_t) rowOf ("Song")].fullPath, song.getFullPathName());
+    EXPECT_FALSE (user.getChildFile ("Tour").exists()) << "a folder copy that failed is taken away again";
+    EXPECT_EQ (itemFor (set)->directory, set);
 }
 
 //==============================================================================

@@ -8,6 +8,8 @@
 
 #include "mainwindow/DocumentFolderRules.h"
 #include "mainwindow/FileSaver.h"
+#include "model/FileReplacement.h"
+#include "model/LinkSafeFiles.h"
 #include "model/UserFolders.h"
 
 namespace fdrules
@@ -68,6 +70,21 @@ TEST (FileDialogRules, NamesThatWouldLeaveTheirFolderAreRefused)
         { "three dots", "...", false },
         { "a tilde inside", "a~b", false },
         { "non-ASCII", juce::String (juce::CharPointer_UTF8 ("Gro\xc3\x9f \xc3\xbc")), false },
+        // Invisible characters: controls (Cc) and format characters (Cf).
+        { "a next-line control, U+0085", juce::String ("Next") + juce::String::charToString (0x85) + "Line", true },
+        { "a right-to-left override, U+202E", juce::String ("Song") + juce::String::charToString (0x202e) + "gns.exe", true },
+        { "a zero-width space, U+200B", juce::String ("Zero") + juce::String::charToString (0x200b) + "Width", true },
+        { "a right-to-left mark, U+200F", juce::String::charToString (0x200f) + "Mark", true },
+        { "a left-to-right embedding, U+202A", juce::String::charToString (0x202a) + "Embed", true },
+        { "a word joiner, U+2060", juce::String ("Word") + juce::String::charToString (0x2060) + "Joiner", true },
+        { "a first-strong isolate, U+2068", juce::String ("Iso") + juce::String::charToString (0x2068), true },
+        { "a byte order mark, U+FEFF", juce::String::charToString (0xfeff) + "Bom", true },
+        { "a soft hyphen, U+00AD", juce::String ("Soft") + juce::String::charToString (0xad) + "Hyphen", true },
+        { "an Arabic letter mark, U+061C", juce::String ("Arabic") + juce::String::charToString (0x61c), true },
+        { "a Mongolian vowel separator, U+180E", juce::String ("Mongol") + juce::String::charToString (0x180e), true },
+        { "a language tag, U+E0001", juce::String ("Tag") + juce::String::charToString (0xe0001), true },
+        { "a no-break space (visible as a blank)", juce::String ("No") + juce::String::charToString (0xa0) + "Break", false },
+        { "a hyphen, U+2010 (visible)", juce::String ("Hy") + juce::String::charToString (0x2010) + "phen", false },
     };
 
     const juce::File folder ("/tmp/store/userdata");
@@ -91,6 +108,53 @@ TEST (FileDialogRules, NamesThatWouldLeaveTheirFolderAreRefused)
     EXPECT_EQ (documentfolders::childOf (folder, "a/b.sng"), juce::File());
     EXPECT_EQ (documentfolders::childOf (folder, ""), juce::File());
     EXPECT_EQ (documentfolders::childOf (juce::File(), "x.sng"), juce::File());
+}
+
+TEST (FileDialogRules, DocumentNamesLeaveRoomForTheTemporaryNameASaveWritesFirst)
+{
+    // A save writes ".<name>.sng.<8 digits>.saving" first: 234 bytes of name is
+    // the most that still fits the file system's 255.
+    const auto repeated = [] (const char* utf8, int times)
+    {
+        return juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 (utf8)), times);
+    };
+
+    struct Case { const char* what; juce::String name; bool refused; };
+    const Case cases[] = {
+        { "234 ASCII bytes", repeated ("a", 234), false },
+        { "235 ASCII bytes", repeated ("a", 235), true },
+        { "251 ASCII bytes (the file alone would fit)", repeated ("a", 251), true },
+        { "117 two-byte letters: 234 bytes", repeated ("\xc3\xa9", 117), false },
+        { "117 two-byte letters and one more byte", repeated ("\xc3\xa9", 117) + "a", true },
+        { "78 three-byte signs: 234 bytes", repeated ("\xe2\x82\xac", 78), false },
+        { "79 three-byte signs: 237 bytes", repeated ("\xe2\x82\xac", 79), true },
+        { "58 four-byte signs and two bytes", repeated ("\xf0\x9f\x8e\xb5", 58) + "ab", false },
+        { "59 four-byte signs: 236 bytes", repeated ("\xf0\x9f\x8e\xb5", 59), true },
+    };
+
+    EXPECT_EQ (filereplacement::longestReplaceableNameBytes(), 238) << "with \".sng\", 234 bytes of name";
+
+    RulesScratch scratch;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto why = documentfolders::whyDocumentNameIsRefused (c.name);
+        EXPECT_EQ (why.isNotEmpty(), c.refused);
+        EXPECT_TRUE (documentfolders::whyNameIsRefused (c.name).isEmpty()) << "a name that exists can still be loaded";
+
+        if (c.refused)
+            EXPECT_TRUE (why.contains ("at most 234 bytes")) << why;
+
+        // The rule's limit is the file system's: every name it takes can be saved.
+        const auto file = scratch.folder.getChildFile (c.name + APP_EXTENSION);
+        EXPECT_EQ (filereplacement::replaceFile (file, [] (juce::OutputStream& out) { return out.writeString ("x"); }),
+                   ! c.refused);
+        file.deleteFile();
+    }
+
+    // The other rules still come first.
+    EXPECT_TRUE (documentfolders::whyDocumentNameIsRefused ("../x").contains ("/"));
 }
 
 TEST (FileDialogRules, PathsLandWhereTheirLinksLead)

@@ -94,7 +94,10 @@ TEST (MainComponentTitle, TheStandaloneTitleShowsThePathOrUnnamedAndAStarWhileMo
     root->onDocInfoUpdate (DocInfoUpdateListener::AllCategories);
     EXPECT_EQ (window.getName(), "Pulsewright - [" + unnamedFileName + "]");
 
-    const auto file = juce::File::createTempFile (".sng");
+    // In "User Data": the document's own file is saved nowhere else.
+    const auto userData = DocumentStoreRule::ofThisUser().userData;
+    ASSERT_TRUE (userData.createDirectory());
+    const auto file = userData.getNonexistentChildFile ("title", ".sng", false);
     ASSERT_TRUE (doc.saveToFile (file.getFullPathName(), false));
     EXPECT_EQ (window.getName(), "Pulsewright - " + file.getFullPathName());
 

@@ -16,6 +16,15 @@ namespace
         return reader::read (bytes.data(), bytes.size());
     }
 
+    // The track of a file that holds only it.
+    reader::Track readOnlyTrack (const TrackWriter& track)
+    {
+        auto result = readBytes (smf (96, { track }));
+        EXPECT_EQ (result.problem, reader::Problem::none);
+        EXPECT_EQ (result.content.tracks.size(), 1u);
+        return result.content.tracks.size() == 1 ? std::move (result.content.tracks[0]) : reader::Track();
+    }
+
     struct ExpectedNote
     {
         juce::int64 on, off;
@@ -57,6 +66,14 @@ TEST (MidiFileReaderPairing, NotesPairAsPlayersHearThem)
         { "a note-on of velocity 0 is a note-off",
           TrackWriter().on (0, 3, 40, 70).on (48, 3, 40, 0).end(),
           { { 0, 48, 3, 40, 70 } } },
+        // Were it a note-on, it would sound from where it ends the first note to
+        // where the key sounds again.
+        { "a key ended by a note-on of velocity 0 sounds again",
+          TrackWriter().on (0, 1, 60, 90).on (48, 1, 60, 0).on (48, 1, 60, 80).on (48, 1, 60, 0).end(),
+          { { 0, 48, 1, 60, 90 }, { 96, 144, 1, 60, 80 } } },
+        { "... and so with running status, as files end every note",
+          TrackWriter().event (0, { 0x90, 60, 90 }).event (48, { 60, 0 }).event (48, { 60, 80 }).event (48, { 60, 0 }).end(),
+          { { 0, 48, 1, 60, 90 }, { 96, 144, 1, 60, 80 } } },
         { "a second note-on of the key ends the first where it starts",
           TrackWriter().on (0, 1, 60, 80).on (96, 1, 60, 100).off (96, 1, 60).end(),
           { { 0, 96, 1, 60, 80 }, { 96, 192, 1, 60, 100 } } },
@@ -86,10 +103,7 @@ TEST (MidiFileReaderPairing, NotesPairAsPlayersHearThem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto result = readBytes (smf (96, { c.track }));
-        ASSERT_EQ (result.problem, reader::Problem::none);
-        ASSERT_EQ (result.content.tracks.size(), 1u);
-        expectNotes (result.content.tracks[0], c.expected);
+        expectNotes (readOnlyTrack (c.track), c.expected);
     }
 }
 
@@ -176,32 +190,137 @@ TEST (MidiFileReaderFaults, HeadersThatAreNotReadAreNamedWithTheirReason)
     }
 }
 
-TEST (MidiFileReaderFaults, AFaultyTrackIsReadUpToItsFault)
+TEST (MidiFileReaderFaults, AFaultyTrackIsReadUpToItsFaultAndSaysWhatWasLost)
 {
     const auto oneNote = [] { return TrackWriter().on (0, 1, 60).off (10, 1, 60); };
 
-    struct Case { const char* what; TrackWriter track; size_t notes; };
+    // Events left out: those the track's own end cuts off (nothing can follow
+    // them). Unreadable from: where the bytes give no hold on the next event.
+    struct Case { const char* what; TrackWriter track; size_t notes; int leftOut; int unreadableFrom; };
     const Case cases[] = {
-        { "data before any status", TrackWriter().raw ({ 0x00, 0x40, 0x40 }).on (0, 1, 61).off (10, 1, 61), 0 },
-        { "a delta of five bytes", oneNote().raw ({ 0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 61, 100 }).off (10, 1, 61), 1 },
-        { "a meta event longer than the track", oneNote().event (0, { 0xff, 0x01, 0x7f, 'a', 'b' }), 1 },
-        { "a system exclusive event longer than the track", oneNote().event (0, { 0xf0, 0x40, 0x01 }), 1 },
-        { "a data byte with its top bit set", oneNote().event (0, { 0x90, 0x3d, 0xc0 }).off (10, 1, 61), 1 },
-        { "a note event cut off", oneNote().event (0, { 0x90, 61 }), 1 },
-        { "a delta cut off", oneNote().raw ({ 0x81 }), 1 },
+        { "data before any status", TrackWriter().raw ({ 0x00, 0x40, 0x40 }).on (0, 1, 61).off (10, 1, 61), 0, 0, 1 },
+        { "a delta of five bytes", oneNote().raw ({ 0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 61, 100 }).off (10, 1, 61), 1, 0, 3 },
+        { "a meta event longer than the track", oneNote().event (0, { 0xff, 0x01, 0x7f, 'a', 'b' }), 1, 1, 0 },
+        { "a system exclusive event longer than the track", oneNote().event (0, { 0xf0, 0x40, 0x01 }), 1, 1, 0 },
+        { "a note event cut off by the track's end", oneNote().event (0, { 0x90, 61 }), 1, 1, 0 },
+        { "a delta cut off by the track's end", oneNote().raw ({ 0x81 }), 1, 1, 0 },
+        { "the end-of-track event cut off: it carries nothing", oneNote().raw ({ 0x00, 0xff, 0x2f }), 1, 0, 0 },
+        { "no end-of-track event: nothing is missing", oneNote(), 1, 0, 0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto result = readBytes (smf (96, { c.track }));
-        ASSERT_EQ (result.problem, reader::Problem::none);
-        ASSERT_EQ (result.content.tracks.size(), 1u);
-        EXPECT_EQ (result.content.tracks[0].notes.size(), c.notes);
+        const auto track = readOnlyTrack (c.track);
+        EXPECT_EQ (track.notes.size(), c.notes);
 
         if (c.notes == 1)
-            expectNotes (result.content.tracks[0], { { 0, 10, 1, 60, 100 } });
+            expectNotes (track, { { 0, 10, 1, 60, 100 } });
+
+        const auto& damage = track.damage;
+        EXPECT_EQ (damage.eventsLeftOut, c.leftOut);
+        EXPECT_EQ (damage.unreadableFrom, c.unreadableFrom);
+        EXPECT_FALSE (damage.cutShort);
+        EXPECT_EQ (damage.any(), c.leftOut > 0 || c.unreadableFrom > 0);
     }
+}
+
+TEST (MidiFileReaderFaults, AStatusByteWhereADataByteBelongsStartsTheNextEvent)
+{
+    // The event it breaks is left out and counted; the byte is the next event's
+    // status, at the same time.
+    struct Case { const char* what; TrackWriter track; std::vector<ExpectedNote> expected; int leftOut; };
+    const Case cases[] = {
+        { "in the track's first event",
+          TrackWriter().raw ({ 0x00, 0x90, 60, 0x91, 62, 100 }).off (96, 2, 62).on (0, 1, 64).off (96, 1, 64).end(),
+          { { 0, 96, 2, 62, 100 }, { 96, 192, 1, 64, 100 } }, 1 },
+        { "mid-track, before a program change",
+          TrackWriter().on (0, 1, 60).off (96, 1, 60).raw ({ 0x00, 0x90, 62, 0xc0, 5 }).on (0, 1, 64).off (96, 1, 64).end(),
+          { { 0, 96, 1, 60, 100 }, { 96, 192, 1, 64, 100 } }, 1 },
+        { "under running status",
+          TrackWriter().event (0, { 0x90, 60, 100 }).event (96, { 60, 0 }).raw ({ 0x00, 62, 0xc0, 5 })
+                       .event (0, { 0x90, 64, 100 }).event (48, { 64, 0 }).end(),
+          { { 0, 96, 1, 60, 100 }, { 96, 144, 1, 64, 100 } }, 1 },
+        { "twice in a row, each counted",
+          TrackWriter().raw ({ 0x00, 0x90, 0x90, 60, 0xb0, 7, 100 }).on (0, 1, 60).off (24, 1, 60).end(),
+          { { 0, 24, 1, 60, 100 } }, 2 },
+        { "a broken note-off: the note ends at the key's next note-on",
+          TrackWriter().on (0, 1, 60, 90).raw ({ 0x60, 0x80, 60, 0xff, 0x01, 0x00 }).on (96, 1, 60, 80).off (96, 1, 60).end(),
+          { { 0, 192, 1, 60, 90 }, { 192, 288, 1, 60, 80 } }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto track = readOnlyTrack (c.track);
+        expectNotes (track, c.expected);
+
+        const auto& damage = track.damage;
+        EXPECT_EQ (damage.eventsLeftOut, c.leftOut);
+        EXPECT_EQ (damage.unreadableFrom, 0);
+        EXPECT_FALSE (damage.cutShort);
+    }
+}
+
+TEST (MidiFileReaderFaults, AFileCutShortKeepsWhatCameBeforeTheCut)
+{
+    const auto first = TrackWriter().name ("First").on (0, 1, 60).off (96, 1, 60).end();
+    // Its second note's note-off starts 12 bytes in, its end-of-track 16.
+    const auto second = TrackWriter().on (0, 2, 62).off (96, 2, 62).on (0, 2, 64).off (96, 2, 64).end();
+    const auto whole = smf (96, { first, second, TrackWriter().on (0, 3, 65).off (96, 3, 65).end() });
+    const auto secondBody = 14 + 8 + first.data.size() + 8;
+
+    auto cutAt = [&whole] (size_t size) { return Bytes (whole.begin(), whole.begin() + (std::ptrdiff_t) size); };
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        std::vector<size_t> notesPerTrack;
+        bool secondCut;
+        int missingTracks;
+    };
+
+    const Case cases[] = {
+        { "inside an event", cutAt (secondBody + 14), { 1, 1 }, true, 1 },
+        { "between two events", cutAt (secondBody + 12), { 1, 1 }, true, 1 },
+        { "inside the end-of-track event", cutAt (secondBody + second.data.size() - 1), { 1, 2 }, false, 1 },
+        { "between two tracks", cutAt (secondBody - 8), { 1 }, false, 2 },
+        { "inside a track's header", cutAt (secondBody - 3), { 1 }, false, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = readBytes (c.bytes);
+        ASSERT_EQ (result.problem, reader::Problem::none);
+
+        std::vector<size_t> counts;
+        for (const auto& track : result.content.tracks)
+            counts.push_back (track.notes.size());
+
+        EXPECT_EQ (counts, c.notesPerTrack);
+        EXPECT_FALSE (result.content.tracks[0].damage.any());
+        EXPECT_EQ (result.content.declaredTracks, 3);
+        EXPECT_EQ (result.content.missingTracks(), c.missingTracks);
+
+        if (result.content.tracks.size() > 1)
+        {
+            const auto& damage = result.content.tracks[1].damage;
+            EXPECT_EQ (damage.cutShort, c.secondCut);
+            EXPECT_EQ (damage.eventsLeftOut, 0);
+            EXPECT_EQ (damage.unreadableFrom, 0);
+            expectNotes (result.content.tracks[1], c.secondCut ? std::vector<ExpectedNote> { { 0, 96, 2, 62, 100 } }
+                                                               : std::vector<ExpectedNote> { { 0, 96, 2, 62, 100 },
+                                                                                             { 96, 192, 2, 64, 100 } });
+        }
+    }
+
+    const auto sound = readBytes (whole);
+    EXPECT_EQ (sound.content.missingTracks(), 0);
+
+    for (const auto& track : sound.content.tracks)
+        EXPECT_FALSE (track.damage.any());
 }
 
 TEST (MidiFileReaderFaults, ChunksAreTakenAsTheyAreReallyThere)
@@ -346,6 +465,13 @@ TEST (MidiFileReaderFixtures, ValidFilesReadAndMalformedOnesAsFarAsTheyAreSound)
             counts.push_back (track.notes.size());
 
         EXPECT_EQ (counts, e.notesPerTrack);
+
+        // Their faults lose nothing: an end-of-track event cut off, a byte after
+        // the last chunk, system messages a file should not hold.
+        for (const auto& track : result.content.tracks)
+            EXPECT_FALSE (track.damage.any());
+
+        EXPECT_EQ (result.content.missingTracks(), 0);
     }
 }
 

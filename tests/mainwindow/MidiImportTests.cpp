@@ -319,9 +319,11 @@ TEST_F (ImportTest, AnImportThatAddsNothingLeavesTheDocumentAlone)
 {
     const auto text = file ("text.mid", { 'h', 'e', 'l', 'l', 'o' });
     const auto noNotes = file ("empty.mid", smf (96, { TrackWriter().name ("Silence").end() }));
+    // Its one note's note-off is broken by a status byte: no complete note is left.
+    const auto damaged = file ("damaged.mid", smf (96, { TrackWriter().on (0, 1, 60).raw ({ 0x60, 0x80, 60, 0xb0, 7, 100 }).end() }));
     const auto before = documentText();
 
-    EXPECT_EQ (import ({ text, noNotes }), 0);
+    EXPECT_EQ (import ({ text, noNotes, damaged }), 0);
     EXPECT_EQ (import ({}), 0);
 
     EXPECT_EQ (numTracks(), 1u);
@@ -329,8 +331,91 @@ TEST_F (ImportTest, AnImportThatAddsNothingLeavesTheDocumentAlone)
     EXPECT_EQ (doc.actionManager.getNumActions(), 0);
     EXPECT_EQ (documentText(), before);
     ASSERT_EQ (alerts.requests.size(), 1u) << "a file without notes is no fault";
-    EXPECT_TRUE (alerts.requests[0].message.contains ("text.mid"));
-    EXPECT_FALSE (alerts.requests[0].message.contains ("empty.mid"));
+    const auto message = alerts.requests[0].message;
+    EXPECT_TRUE (message.contains ("text.mid"));
+    EXPECT_FALSE (message.contains ("empty.mid"));
+    EXPECT_TRUE (message.contains ("\"damaged.mid\", track 1: 1 event left out")) << message;
+}
+
+// A damaged track is read as far as it is sound and its notes are imported;
+// one message names each damaged file and track with what was lost, after the
+// files that could not be read at all.
+TEST_F (ImportTest, DamagedFilesImportTheirSoundNotesAndAreNamedWithWhatWasLost)
+{
+    const auto badStart = file ("badstart.mid", smf (96, {
+        TrackWriter().raw ({ 0x00, 0x90, 60, 0xc8, 0x30 }).on (0, 1, 62).off (24, 1, 62).on (0, 1, 64).off (24, 1, 64).end() }));
+
+    const auto badMiddle = file ("badmiddle.mid", smf (96, {
+        TrackWriter().name ("Lead").on (0, 1, 60).off (24, 1, 60).raw ({ 0x00, 0x90, 62, 0x91, 67, 90 })
+                     .off (24, 2, 67).on (0, 1, 64).off (24, 1, 64).end() }));
+
+    const auto sound = TrackWriter().on (0, 1, 48).off (24, 1, 48).end();
+    auto cutBytes = smf (96, { sound, TrackWriter().on (0, 1, 50).off (24, 1, 50).on (0, 1, 52).off (24, 1, 52).end(), sound });
+    cutBytes.resize (14 + 8 + sound.data.size() + 8 + 10);          // inside the second track's second note
+    const auto cut = file ("cut.mid", cutBytes);
+
+    const auto text = file ("text.mid", { 'h', 'e', 'l', 'l', 'o' });
+
+    ASSERT_EQ (import ({ badStart, text, badMiddle, cut }), 4);
+    ASSERT_EQ (numTracks(), 5u);
+    EXPECT_EQ (doc.actionManager.getNumActions(), 1);
+
+    // badstart.mid: the note of the broken first event is left out, the rest is there.
+    EXPECT_FALSE (track (1).grid[0][60].exists);
+    EXPECT_TRUE (track (1).grid[0][62].exists);
+    EXPECT_TRUE (track (1).grid[1][64].exists);
+    EXPECT_EQ (countNotes (track (1)), 2);
+    // badmiddle.mid: the notes before and after the broken event.
+    EXPECT_EQ (track (2).name, "Lead");
+    EXPECT_TRUE (track (2).grid[0][60].exists);
+    EXPECT_TRUE (track (2).grid[1][67].exists);
+    EXPECT_TRUE (track (2).grid[2][64].exists);
+    EXPECT_EQ (countNotes (track (2)), 3);
+    // cut.mid: the first track whole, the second up to the cut, the third missing.
+    EXPECT_EQ (countNotes (track (3)), 1);
+    EXPECT_TRUE (track (4).grid[0][50].exists);
+    EXPECT_EQ (countNotes (track (4)), 1);
+
+    ASSERT_EQ (alerts.requests.size(), 1u) << "one message for all of them";
+    EXPECT_EQ (alerts.requests[0].message,
+               "This file was not imported:\n"
+               "\"text.mid\" is not a Standard MIDI File\n"
+               "\n"
+               "Parts of these files could not be read:\n"
+               "\"badstart.mid\", track 1: 1 event left out\n"
+               "\"badmiddle.mid\", track 1 (\"Lead\"): 1 event left out\n"
+               "\"cut.mid\", track 2: cut short by the end of the file\n"
+               "\"cut.mid\": the file ends before 1 of the 3 tracks it declares");
+}
+
+TEST (MidiImportDamage, EachKindOfLossIsWordedAndCounted)
+{
+    const juce::File file ("/music/song.mid");
+
+    midifilereader::Content content;
+    content.declaredTracks = 4;
+    content.tracks.resize (3);
+    content.tracks[0].name = "Drums";
+    content.tracks[0].damage.eventsLeftOut = 3;
+    content.tracks[0].damage.unreadableFrom = 41;
+    content.tracks[2].damage.eventsLeftOut = 1;
+    content.tracks[2].damage.cutShort = true;
+
+    EXPECT_EQ (midiimport::describeDamage (file, content),
+               juce::StringArray ({ "\"song.mid\", track 1 (\"Drums\"): 3 events left out; unreadable from event 41 on",
+                                    "\"song.mid\", track 3: 1 event left out; cut short by the end of the file",
+                                    "\"song.mid\": the file ends before 1 of the 4 tracks it declares" }));
+
+    content.declaredTracks = 3;
+    content.tracks[0].damage = {};
+    content.tracks[2].damage = {};
+    EXPECT_TRUE (midiimport::describeDamage (file, content).isEmpty());
+
+    // One file's damage is "this file", whatever the number of its tracks.
+    midiimport::Plan plan;
+    plan.damaged = { "a", "b" };
+    plan.damagedFiles = 1;
+    EXPECT_EQ (midiimport::describeSkipped (plan), "Part of this file could not be read:\na\nb");
 }
 
 TEST_F (ImportTest, SongViewStillImportsIntoTheSelectedPattern)
@@ -366,6 +451,32 @@ TEST_F (ImportTest, AnImportPastTheDocumentsBudgetAddsNothing)
     EXPECT_TRUE (alerts.requests[0].message.startsWith ("The MIDI file can not be imported.")) << alerts.requests[0].message;
 
     EXPECT_EQ (import ({ f }), 3) << "with room it goes in";
+}
+
+// The document is measured once for all that an import adds, not again for each
+// new track: the check's time then grows with the tracks, not with their square.
+TEST_F (ImportTest, AnImportAsksTheDocumentsBudgetOnceForAllItsTracks)
+{
+    struct CountingDocument : public TempelloDocument
+    {
+        CountingDocument() : TempelloDocument (true) {}
+
+        bool mayGrow (const DocumentSize& growth, const juce::String& what) override
+        {
+            ++asked;
+            return TempelloDocument::mayGrow (growth, what);
+        }
+
+        int asked = 0;
+    };
+
+    std::vector<TrackWriter> tracks (5);
+    for (auto& t : tracks)
+        t.on (0, 1, 60).off (24, 1, 60).end();
+
+    CountingDocument counting;
+    ASSERT_EQ (midiimport::importFiles (counting, { file ("five.mid", smf (96, tracks)) }), 5);
+    EXPECT_EQ (counting.asked, 1);
 }
 
 TEST_F (ImportTest, AnImportHasABoundOnItsTracks)

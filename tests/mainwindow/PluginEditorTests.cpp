@@ -5,6 +5,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "mainwindow/ChordInputWindow.h"
+#include "editors/SongUpperBar.h"
 #include "mainwindow/PluginEditor.h"
 #include "moduleditors/ChordView.h"
 
@@ -81,6 +82,105 @@ TEST (PluginEditor, PaintsTheLooksWindowBackground)
 
     const auto expected = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     EXPECT_TRUE (guitest::colourNear (image.getPixelAt (5, 5), expected, 0));
+}
+
+namespace
+{
+    // The children a bar shows: visible and with an area.
+    std::vector<juce::Component*> shownChildren (juce::Component& bar)
+    {
+        std::vector<juce::Component*> shown;
+
+        for (auto* child : bar.getChildren())
+            if (child->isVisible() && ! child->getBounds().isEmpty())
+                shown.push_back (child);
+
+        return shown;
+    }
+
+    // Where two of the bar's shown children cover the same pixels, or one lies
+    // partly outside the bar; empty when none does.
+    juce::String overlapsIn (juce::Component& bar)
+    {
+        juce::String found;
+        const auto shown = shownChildren (bar);
+
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            if (! bar.getLocalBounds().contains (shown[i]->getBounds()))
+                found << bar.getName() << ": " << shown[i]->getBounds().toString() << " lies outside; ";
+
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                if (shown[i]->getBounds().intersects (shown[j]->getBounds()))
+                    found << shown[i]->getBounds().toString() << " overlaps " << shown[j]->getBounds().toString() << "; ";
+        }
+
+        return found;
+    }
+}
+
+TEST (PluginEditor, CannotBeMadeNarrowerThanItsBarsWhichAllFitAtThatWidth)
+{
+    TempelloPluginAudioProcessor processor;
+    auto& doc = processor.document;
+
+    // A size kept from before there was a limit.
+    doc.mainWindowWidth = 600;
+    doc.mainWindowHeight = 500;
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& root = dynamic_cast<TempelloPluginAudioProcessorEditor&> (*editor).getEditorRoot();
+    const auto narrowest = TempelloPluginAudioProcessorEditor::minimumWidth();
+
+    EXPECT_LE (narrowest, 880) << "the default size is allowed";
+    EXPECT_EQ (editor->getBounds(), Rect (0, 0, narrowest, 500)) << "a narrower kept size opens at the narrowest";
+    EXPECT_EQ (doc.mainWindowWidth, narrowest);
+
+    // The host's and the corner's resizing both go through the editor's limits.
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    editor->setBoundsConstrained ({ 0, 0, narrowest - 156, 300 });
+    EXPECT_EQ (editor->getBounds(), Rect (0, 0, narrowest, 300)) << "no narrower; any height as before";
+    editor->setBoundsConstrained ({ 0, 0, 1500, 900 });
+    EXPECT_EQ (editor->getBounds(), Rect (0, 0, 1500, 900));
+
+    // At 880 and at the narrowest, in both views and with both header widths,
+    // every bar shows the same controls, none cut and none over another.
+    for (const auto songView : { false, true })
+    {
+        for (const auto narrowHeaders : { false, true })
+        {
+            SCOPED_TRACE ((songView ? "song view" : "pattern view") + std::string (narrowHeaders ? ", narrow headers" : ""));
+            doc.patternMode = ! songView;
+            doc.shrinkModCtrl = narrowHeaders;
+            root.onDocInfoUpdate (DocInfoUpdateListener::AllCategories);
+
+            std::vector<juce::Component*> bars { root.commonBar.get(), root.upperBar.get() };
+            bars.push_back (songView ? static_cast<juce::Component*> (root.songView->upperBar.get()) : root.patternBar.get());
+
+            editor->setSize (880, 600);
+            std::vector<std::vector<juce::Component*>> atDefault;
+            for (auto* bar : bars)
+                atDefault.push_back (shownChildren (*bar));
+
+            editor->setBoundsConstrained ({ 0, 0, 100, 600 });
+            ASSERT_EQ (editor->getWidth(), narrowest);
+
+            for (size_t b = 0; b < bars.size(); ++b)
+            {
+                ASSERT_TRUE (bars[b]->isVisible());
+                EXPECT_EQ (bars[b]->getWidth(), narrowest) << bars[b]->getName();
+                EXPECT_EQ (shownChildren (*bars[b]), atDefault[b]) << bars[b]->getName() << ": every control still shown";
+                EXPECT_EQ (overlapsIn (*bars[b]), juce::String()) << bars[b]->getName();
+            }
+        }
+    }
+
+    // Narrower, as the editor could be made before, the pattern/song switch lies
+    // over the tempo.
+    root.upperBar->setSize (600, TempelloMainComponent::upperBarHeight);
+    EXPECT_TRUE (root.upperBar->modeButton.getBounds().intersects (root.upperBar->tempoLabel->getBounds()));
+    EXPECT_NE (overlapsIn (*root.upperBar), juce::String());
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "common/FakeUpdateFeed.h"
+#include "common/NonRegularFiles.h"
 #include "mainwindow/UpdateCheck.h"
 
 #include <mutex>
@@ -278,6 +279,46 @@ TEST_F (UpdateCheckFixture, ACacheFileThatIsNotAFeedIsIgnoredAndReplacedByTheNex
         EXPECT_TRUE (loadUpdatesXml ("Pulsewright", "1.6.1", read));
         EXPECT_EQ (read.version, "1.6.1");
         EXPECT_EQ (read.downloadTime, now);
+    }
+
+    EXPECT_TRUE (shown.empty());
+}
+
+// A cache file that someone replaced by a FIFO or a link to a device is no
+// cache: the check neither waits on it nor reads without end, and the next good
+// fetch puts a cache file in its place.
+TEST_F (UpdateCheckFixture, ACacheThatIsNotARegularFileIsNoCache)
+{
+    const auto cache = updatefeed::getCacheFile();
+
+    for (const auto& kind : testsupport::nonRegularFileCases)
+    {
+        SCOPED_TRACE (kind.what);
+        ASSERT_TRUE (kind.make (cache));
+
+        const auto loaded = testsupport::resultWithin (5000, []
+        {
+            UpdateInfoResult read;
+            return loadUpdatesXml ("Pulsewright", "1.6.1", read);
+        });
+        EXPECT_EQ (loaded, std::optional<bool> (false));
+
+        if (! loaded.has_value())
+        {
+            cache.deleteFile();
+            continue;
+        }
+
+        const auto before = fetcher->numRequests();
+        fetcher->answer (200, updFeedText (updEntry ("1.6.1")));
+        check();
+
+        EXPECT_EQ (fetcher->numRequests(), before + 1);
+        EXPECT_FALSE (cache.isSymbolicLink());
+        UpdateInfoResult read;
+        EXPECT_TRUE (loadUpdatesXml ("Pulsewright", "1.6.1", read));
+        EXPECT_EQ (read.version, "1.6.1");
+        cache.deleteFile();
     }
 
     EXPECT_TRUE (shown.empty());

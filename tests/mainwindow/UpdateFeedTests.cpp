@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestSupport.h"
 #include "mainwindow/UpdateFeed.h"
 
 #include <climits>
@@ -185,14 +186,29 @@ TEST (UpdateFeed, OnlyACompleteSuccessfulFeedIsAccepted)
         { "a document type with entities", 200, true,
           "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">]><r><Products/></r>", false },
         { "unbalanced tags", 200, true, "<r><Products></r>", false },
+        // Names the framework's elements assert on: refused before any becomes one.
+        { "a root name starting with a digit", 200, true, "<1r><Products/></1r>", false },
+        { "an entry name starting with a dot", 200, true, "<r><Products><.e name=\"Pulsewright\"/></Products></r>", false },
+        { "an attribute name starting with a dash", 200, true, "<r -x=\"1\"><Products/></r>", false },
+        { "an attribute name of a digit", 200, true, "<r><Products><e 1=\"1\" name=\"Pulsewright\"/></Products></r>", false },
         { "nested far deeper than any feed", 200, true,
           juce::String::repeatedString ("<a>", 5000) + "<Products/>" + juce::String::repeatedString ("</a>", 5000),
           false },
     };
 
     for (const auto& c : cases)
+    {
+        const testsupport::ScopedExpectedAssertions assertions;
         EXPECT_EQ (updatefeed::acceptFetchedFeed (c.status, c.complete, updBytes (c.body)) != nullptr, c.accepted)
             << c.name;
+        EXPECT_EQ (assertions.count(), 0) << c.name;
+    }
+
+    // Bytes that are not UTF-8 in the root's name.
+    const testsupport::ScopedExpectedAssertions assertions;
+    const char broken[] = "<r\xf8s><Products/></r\xf8s>";
+    EXPECT_EQ (updatefeed::parseFeed (broken, sizeof (broken) - 1), nullptr);
+    EXPECT_EQ (assertions.count(), 0);
 }
 
 TEST (UpdateFeed, OnlyPlainAbsoluteWebAddressesMayBeOffered)

@@ -540,6 +540,31 @@ TEST (UpperBarNewDocument, AFailedSaveKeepsTheWorkAndTellsTheUser)
     EXPECT_EQ (f.user.requests[1].title, "Save");
 }
 
+TEST (UpperBarNewDocument, YesRefusesAFileThatHasBecomeALinkToElsewhereAndKeepsTheWork)
+{
+    NewDocumentFixture f;
+    const auto outside = testsupport::getTestHome().getChildFile ("new-document-outside.sng");
+    ASSERT_TRUE (outside.replaceWithText ("their file"));
+    const auto file = f.folder.file ("work.sng");
+    ASSERT_TRUE (f.doc.saveToFile (file.getFullPathName(), false));
+    f.doc.modified = true;
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (juce::File::createSymbolicLink (file, outside.getFullPathName(), false));
+
+    f.user.answers.push_back (1);
+    f.clickNew();
+    f.doc.waiter->tick();
+
+    EXPECT_EQ (outside.loadFileAsString(), "their file");
+    EXPECT_TRUE (f.hasWork());
+    EXPECT_TRUE (f.doc.modified);
+    ASSERT_EQ (f.user.requests.size(), 2u);
+    EXPECT_EQ (f.user.requests[1].title, "Save");
+    EXPECT_TRUE (f.user.requests[1].message.contains ("leads outside")) << f.user.requests[1].message;
+    outside.deleteFile();
+}
+
 TEST (UpperBarNewDocument, YesWithoutAFileOpensTheDialogAndOnlySaveOrDiscardReplacesTheWork)
 {
     GUI_TEST_REQUIRES_DISPLAY();

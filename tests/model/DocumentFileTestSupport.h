@@ -8,8 +8,10 @@
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
+#include "model/UserFolders.h"
 
 #include <deque>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -85,15 +87,19 @@ namespace docfiletest
         int& redos;
     };
 
-    // A fresh folder for one test, removed with it. Its name is unique across
-    // processes: test programs run side by side, and a name merely free at the
-    // time could be taken, and deleted, by another one.
+    // A symbolic link at `link` whose target is the text `target`, as given.
+    inline bool makeLink (const juce::File& link, const juce::String& target)
+    {
+        return ::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    // A fresh folder for one test inside "User Data" of the test run's private
+    // home (a document saves its own file nowhere else), removed with it.
     class ScratchFolder
     {
     public:
         ScratchFolder()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("pulsewright-docfile-" + juce::Uuid().toString()))
+            : folder (DocumentStoreRule::ofThisUser().userData.getChildFile ("docfile-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
         }

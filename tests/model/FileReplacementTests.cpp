@@ -2,6 +2,7 @@
 // permissions stay as they were, and a save that dies leaves nothing a listing
 // takes for a document.
 
+#include "common/TestSupport.h"
 #include "DocumentFileTestSupport.h"
 
 #include "model/FileReplacement.h"
@@ -16,11 +17,6 @@ using namespace docfiletest;
 namespace
 {
     juce::String pathOf (const juce::File& file) { return file.getFullPathName(); }
-
-    bool makeLink (const juce::File& link, const juce::String& pointingTo)
-    {
-        return ::symlink (pointingTo.toRawUTF8(), pathOf (link).toRawUTF8()) == 0;
-    }
 
     mode_t permissionsOf (const juce::File& file)
     {
@@ -212,4 +208,92 @@ TEST (FileReplacement, ALargeFileReplacedGoesEntirelyAndSoDoesItsSecondName)
         juce::Thread::sleep (10);
 
     EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("large.sng"));
+}
+
+TEST (FileReplacement, APlaceThatChangesWhileTheContentIsWrittenIsNotReplaced)
+{
+    // Asked before anything is written and again right before the new content
+    // takes the file's place: a link swapped in meanwhile, for the file or for
+    // its folder, is neither written through nor replaced.
+    ScratchFolder scratch;
+    const auto outside = testsupport::getTestHome().getChildFile ("replacement-outside-" + juce::Uuid().toString());
+    outside.createDirectory();
+    const auto theirs = outside.getChildFile ("theirs.sng");
+    ASSERT_TRUE (theirs.replaceWithText ("their file"));
+
+    const auto folder = scratch.file ("songs");
+    const auto movedAway = scratch.file ("moved away");
+    const auto target = folder.getChildFile ("theirs.sng");
+
+    struct Case { const char* what; std::function<void()> swap; };
+    const Case cases[] = {
+        { "the file becomes a link to an outside file", [&]
+          {
+              ASSERT_TRUE (target.deleteFile());
+              ASSERT_TRUE (makeLink (target, pathOf (theirs)));
+          } },
+        { "the folder becomes a link to an outside folder", [&]
+          {
+              ASSERT_TRUE (folder.moveFileTo (movedAway));
+              ASSERT_TRUE (makeLink (folder, pathOf (outside)));
+          } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.createDirectory();
+        ASSERT_TRUE (target.replaceWithText ("the content before"));
+
+        juce::StringArray asked;
+        juce::String refusal;
+        const auto inside = [&] (const juce::File& place) -> juce::String
+        {
+            asked.add (pathOf (place));
+            return place.isAChildOf (scratch.folder) ? juce::String() : juce::String ("outside");
+        };
+
+        EXPECT_FALSE (filereplacement::replaceFile (target, [&] (juce::OutputStream& out)
+                                                    {
+                                                        c.swap();
+                                                        return out.writeString ("the new content");
+                                                    },
+                                                    16384, inside, &refusal));
+
+        EXPECT_EQ (asked.size(), 2) << "before and after the content was written";
+        EXPECT_EQ (refusal, "outside");
+        EXPECT_EQ (theirs.loadFileAsString(), "their file");
+        EXPECT_EQ (namesIn (outside), juce::StringArray ("theirs.sng")) << "no temporary file was left there";
+
+        folder.isSymbolicLink() ? (void) folder.deleteFile() : (void) folder.deleteRecursively();
+        movedAway.deleteRecursively();
+    }
+
+    outside.deleteRecursively();
+}
+
+TEST (FileReplacement, SomethingThatIsNotARegularFileIsNeverReplaced)
+{
+    // A settings file or document that an archive left as a FIFO, or as a link to
+    // one: renaming over it would put a file where the pipe was (as root, a link
+    // to a device would have its device replaced the same way).
+    ScratchFolder scratch;
+    const auto fifo = scratch.file ("pipe.sng");
+    ASSERT_EQ (::mkfifo (pathOf (fifo).toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (makeLink (scratch.file ("ApplicationSetting.xml"), "pipe.sng"));
+
+    for (const auto& name : { "pipe.sng", "ApplicationSetting.xml" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (filereplacement::replaceFile (scratch.file (name), [] (juce::OutputStream& out)
+        {
+            return out.writeString ("content");
+        }));
+
+        struct stat info {};
+        ASSERT_EQ (::lstat (pathOf (fifo).toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISFIFO (info.st_mode));
+        EXPECT_TRUE (scratch.file ("ApplicationSetting.xml").isSymbolicLink());
+        EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("ApplicationSetting.xml", "pipe.sng"));
+    }
 }

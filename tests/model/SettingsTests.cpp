@@ -2,6 +2,7 @@
 
 #include "DocumentTestSupport.h"
 #include "common/FakeMidiDevices.h"
+#include "common/NonRegularFiles.h"
 #include "standalone/DeviceManager.h"
 
 using namespace doctest_support;
@@ -146,6 +147,35 @@ TEST_F (SettingsFile, MissingUnreadableOrFolderKeepDefaults)
             EXPECT_NE (readBack(), nullptr) << "the next write makes a fresh file";
     }
     settingsFile().deleteRecursively();
+}
+
+// A settings file that someone replaced by a FIFO or a link to a device is no
+// settings file: read without waiting for a writer or reading without end.
+TEST_F (SettingsFile, ASettingsFileThatIsNotARegularFileKeepsTheDefaults)
+{
+    TempelloDocument doc (true);
+
+    for (const auto& kind : testsupport::nonRegularFileCases)
+    {
+        SCOPED_TRACE (kind.what);
+        ASSERT_TRUE (kind.make (settingsFile()));
+
+        doc.centreNoteNo = 50;
+        const auto read = testsupport::resultWithin (5000, [&doc]
+        {
+            doc.readApplicationSettings();
+            return doc.centreNoteNo == 50;
+        });
+        EXPECT_EQ (read, std::optional<bool> (true));
+
+        if (read.has_value())
+            doc.readApplicationSettings();
+
+        EXPECT_EQ (doc.centreNoteNo, 50);
+        settingsFile().deleteFile();
+    }
+
+    doc.centreNoteNo = 36;
 }
 
 // A settings file that would overflow the parser's stack is read as unreadable.

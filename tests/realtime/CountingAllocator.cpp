@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <malloc.h>
 #include <new>
 
 namespace
@@ -30,6 +31,32 @@ namespace
         if (countThisThread && block != nullptr)
             releaseCount.fetch_add (1, std::memory_order_relaxed);
     }
+
+    // Every thread's blocks, from the start of the program.
+    std::atomic<long long> heapBytes { 0 };
+    std::atomic<long long> heapMost { 0 };
+
+    // What a block takes of the heap: what the allocator made of the size asked
+    // for, and its record in front of the block.
+    [[maybe_unused]] inline long long heapOf (void* block) noexcept
+    {
+        return block != nullptr ? (long long) (malloc_usable_size (block) + sizeof (size_t)) : 0;
+    }
+
+    [[maybe_unused]] inline void heapGrew (long long bytes) noexcept
+    {
+        const auto now = heapBytes.fetch_add (bytes, std::memory_order_relaxed) + bytes;
+        auto most = heapMost.load (std::memory_order_relaxed);
+
+        while (now > most && ! heapMost.compare_exchange_weak (most, now, std::memory_order_relaxed))
+        {
+        }
+    }
+
+    [[maybe_unused]] inline void heapShrank (long long bytes) noexcept
+    {
+        heapBytes.fetch_sub (bytes, std::memory_order_relaxed);
+    }
 }
 
 namespace alloctest
@@ -48,6 +75,10 @@ namespace alloctest
     long releases() noexcept        { return releaseCount.load(); }
     long long bytesAllocated() noexcept     { return bytesCount.load(); }
     long long largestAllocation() noexcept  { return largestCount.load(); }
+
+    long long heapInUse() noexcept          { return heapBytes.load(); }
+    long long heapPeak() noexcept           { return heapMost.load(); }
+    void resetHeapPeak() noexcept           { heapMost = heapBytes.load(); }
 }
 
 #if PULSEWRIGHT_COUNTS_ALLOCATIONS
@@ -62,37 +93,67 @@ extern "C"
     void* malloc (size_t size) noexcept
     {
         noteAllocation (size);
-        return __libc_malloc (size);
+        auto* block = __libc_malloc (size);
+        heapGrew (heapOf (block));
+        return block;
     }
 
     void* calloc (size_t count, size_t size) noexcept
     {
         noteAllocation (count * size);
-        return __libc_calloc (count, size);
+        auto* block = __libc_calloc (count, size);
+        heapGrew (heapOf (block));
+        return block;
     }
 
     void* realloc (void* block, size_t size) noexcept
     {
         noteAllocation (size);
-        return __libc_realloc (block, size);
+        const auto before = heapOf (block);
+        auto* moved = __libc_realloc (block, size);
+
+        if (moved == nullptr)
+        {
+            // Freed when asked for nothing; left as it was when the heap is out.
+            if (size == 0)
+                heapShrank (before);
+        }
+        else if (moved != block)
+        {
+            // Counted as both held at once, as they are while the contents are copied.
+            heapGrew (heapOf (moved));
+            heapShrank (before);
+        }
+        else
+        {
+            heapShrank (before);
+            heapGrew (heapOf (moved));
+        }
+
+        return moved;
     }
 
     void free (void* block) noexcept
     {
         noteRelease (block);
+        heapShrank (heapOf (block));
         __libc_free (block);
     }
 
     void* memalign (size_t alignment, size_t size) noexcept
     {
         noteAllocation (size);
-        return __libc_memalign (alignment, size);
+        auto* block = __libc_memalign (alignment, size);
+        heapGrew (heapOf (block));
+        return block;
     }
 
     void* aligned_alloc (size_t alignment, size_t size) noexcept
     {
         noteAllocation (size);
-        return __libc_memalign (alignment, size);
+        auto* block = __libc_memalign (alignment, size);
+        heapGrew (heapOf (block));
+        return block;
     }
 
     int posix_memalign (void** result, size_t alignment, size_t size) noexcept
@@ -106,6 +167,7 @@ extern "C"
         if (block == nullptr)
             return ENOMEM;
 
+        heapGrew (heapOf (block));
         *result = block;
         return 0;
     }

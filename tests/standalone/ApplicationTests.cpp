@@ -241,9 +241,15 @@ TEST_F (ApplicationTest, QuitWithoutChangesEndsAtOnceWithoutAPrompt)
 
 TEST_F (ApplicationTest, QuitPromptAsksToSaveAndOnlyYesThatSavedOrNoEndTheProgram)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quit-prompt");
+    // In "User Data": the document's own file is saved nowhere else.
+    const auto folder = DocumentStoreRule::ofThisUser().userData.getChildFile ("quit-prompt");
     folder.deleteRecursively();
     folder.createDirectory();
+
+    // A file that has become a link to elsewhere is not written through.
+    const auto outside = testsupport::getTestHome().getChildFile ("quit-prompt-outside.sng");
+    ASSERT_TRUE (outside.replaceWithText ("their file"));
+    ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("linked.sng"), outside.getFullPathName(), false));
 
     struct Case
     {
@@ -259,6 +265,7 @@ TEST_F (ApplicationTest, QuitPromptAsksToSaveAndOnlyYesThatSavedOrNoEndTheProgra
         { "Cancel, Escape or closing go back", folder.getChildFile ("cancel.sng").getFullPathName(), 0, 0, false },
         { "Yes saves to the file and quits",   folder.getChildFile ("yes.sng").getFullPathName(),    1, 1, true },
         { "Yes whose save fails goes back",    folder.getChildFile ("missing/yes.sng").getFullPathName(), 1, 0, false },
+        { "Yes refuses a link to elsewhere",   folder.getChildFile ("linked.sng").getFullPathName(), 1, 0, false },
     };
 
     for (const auto& c : cases)
@@ -283,7 +290,8 @@ TEST_F (ApplicationTest, QuitPromptAsksToSaveAndOnlyYesThatSavedOrNoEndTheProgra
         running.alerts.shown[0].answer (c.answer);
 
         EXPECT_EQ (running.quits, c.quits);
-        EXPECT_EQ (juce::File (c.path).existsAsFile(), c.written);
+        EXPECT_EQ (juce::File (c.path).existsAsFile() && ! juce::File (c.path).isSymbolicLink(), c.written);
+        EXPECT_EQ (outside.loadFileAsString(), "their file");
         EXPECT_EQ (doc.modified, ! c.written) << "unsaved changes are still there to save";
 
         if (c.answer == 1 && ! c.written)
@@ -294,6 +302,7 @@ TEST_F (ApplicationTest, QuitPromptAsksToSaveAndOnlyYesThatSavedOrNoEndTheProgra
     }
 
     folder.deleteRecursively();
+    outside.deleteFile();
 }
 
 TEST_F (ApplicationTest, YesForAnUnnamedDocumentOpensTheFileDialogAndOnlySaveOrDiscardQuit)
@@ -332,7 +341,7 @@ TEST_F (ApplicationTest, YesForAnUnnamedDocumentOpensTheFileDialogAndOnlySaveOrD
     EXPECT_TRUE (doc.modified);
 
     // "Save" quits once the document is written.
-    const auto target = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quit-save.sng");
+    const auto target = DocumentStoreRule::ofThisUser().userData.getChildFile ("quit-save.sng");
     target.deleteFile();
     ASSERT_NE (answerYes(), nullptr);
     doc.onSaveRequested (target.getFullPathName());
