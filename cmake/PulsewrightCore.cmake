@@ -72,9 +72,6 @@ set(PULSEWRIGHT_SHARED_DEFINITIONS
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
 add_library(pulsewright_core STATIC ${PULSEWRIGHT_SHARED_SOURCES})
-# Takes in the framework's X11 declarations, which the other sources must not see.
-set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/src/mainwindow/ExternalDragWatch.cpp"
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # Each of the program's sources spends most of its compile time on the
 # framework's headers. The main targets compile their sources in batches of

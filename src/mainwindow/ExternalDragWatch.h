@@ -15,9 +15,9 @@
 // hanging, with no drop and the pointer held, until the next key or click.
 //
 // While the button is held after a drag began, this looks at that queue a few
-// times a second and, when input waits there unseen, sends the source's window
-// an event of its own (which the framework ignores), so that the framework reads
-// and handles everything waiting.
+// times a second and, when input waits there unseen, has the framework dispatch
+// it as it would on new data (the same hand-over that brings in the expose of a
+// closed window, see WindowEventBacklog).
 class ExternalDragWatch : private juce::Timer
 {
 public:
