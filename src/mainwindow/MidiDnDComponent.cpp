@@ -8,7 +8,15 @@ MidiDnDComponent::MidiDnDComponent (TempelloDocument& document)
 {
     startExternalDrag = [this] (const juce::StringArray& files)
     {
-        juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, this, [] {});
+        const juce::Component::SafePointer<MidiDnDComponent> safe (this);
+
+        // Refused while a drag is still on: every move of the held button asks again.
+        if (juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, this, [safe]
+            {
+                if (safe != nullptr)
+                    safe->dragWatch.dragEnded();
+            }))
+            dragWatch.dragStarted (*this);
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "mainwindow/ExternalDragWatch.h"
+
 #include <functional>
 
 class TempelloDocument;
@@ -32,6 +34,8 @@ public:
     juce::File folder;
     // Starts the platform's drag of the files (tests watch it instead).
     std::function<void (const juce::StringArray& files)> startExternalDrag;
+    // Sees that the release ending a drag started here reaches the program.
+    ExternalDragWatch dragWatch;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDnDComponent)

@@ -624,10 +624,7 @@ namespace appdriver
             return false;
         }
 
-        const auto found = waitFor ([this]
-        {
-            return findMainWindow().has_value() || ! program.isRunning();
-        }, timeoutMs);
+        const auto placed = waitForWindowInPlace (program, [this] { return findMainWindow(); }, timeoutMs);
 
         if (! program.isRunning())
         {
@@ -635,9 +632,9 @@ namespace appdriver
             return false;
         }
 
-        if (! found || ! findMainWindow().has_value())
+        if (! placed.has_value())
         {
-            why = "no main window after " + juce::String (timeoutMs) + " ms; windows:";
+            why = "no main window in its place after " + juce::String (timeoutMs) + " ms; windows:";
 
             for (const auto& w : display.windows())
                 why << "\n  " << juce::String (juce::CharPointer_UTF8 (w.name.c_str())) << " " << w.x << "," << w.y
@@ -725,6 +722,36 @@ namespace appdriver
             const auto used = processCpuSeconds (pid) - before;
             return before >= 0.0 && used >= 0.0 && used < 0.1 * (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         }, timeoutMs);
+    }
+
+    std::optional<xserver::WindowInfo> waitForWindowInPlace (Program& program,
+                                                             const std::function<std::optional<xserver::WindowInfo>()>& find,
+                                                             int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        std::optional<xserver::WindowInfo> placed;
+
+        waitFor ([&]
+        {
+            if (! program.isRunning())
+                return true;
+
+            const auto seen = find();
+            const auto left = (int) (end - juce::Time::getMillisecondCounterHiRes());
+
+            if (! seen.has_value() || left <= 0 || ! waitUntilSettled (program.getPid(), left))
+                return false;
+
+            const auto again = find();
+
+            if (again.has_value() && again->id == seen->id && again->x == seen->x && again->y == seen->y
+                && again->width == seen->width && again->height == seen->height)
+                placed = again;
+
+            return placed.has_value();
+        }, timeoutMs);
+
+        return placed;
     }
 
     bool AppSession::requestClose()

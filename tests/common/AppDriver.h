@@ -217,6 +217,18 @@ namespace appdriver
     // of a second.
     bool waitUntilSettled (pid_t pid, int timeoutMs = 30000);
 
+    // A window of the program once it stands where the program puts it; none when
+    // the time is up or the program ended. The framework maps a new top-level
+    // window at the screen's top left corner and moves it to its place only
+    // afterwards (there is no window manager to place it), and may replace it by
+    // another while setting it up; on a busy machine the window stays there long
+    // enough to be seen. So a window counts as placed when it has the same place
+    // and size before and after its program has settled. find() looks for the
+    // window on the screen.
+    std::optional<xserver::WindowInfo> waitForWindowInPlace (Program& program,
+                                                             const std::function<std::optional<xserver::WindowInfo>()>& find,
+                                                             int timeoutMs = 30000);
+
     // The settings and documents folder of the program inside a home folder.
     juce::File programFolderIn (const juce::File& home);
 }

@@ -76,20 +76,19 @@ protected:
         picturePrefix = "e2e_midi";
     }
 
-    std::optional<xserver::WindowInfo> waitForNamedWindow (const juce::String& name, int minimumWidth = 50)
+    std::optional<xserver::WindowInfo> waitForNamedWindow (appdriver::Program& program, const juce::String& name,
+                                                           int minimumWidth = 50)
     {
-        std::optional<xserver::WindowInfo> found;
-
-        appdriver::waitFor ([&]
+        return appdriver::waitForWindowInPlace (program, [&]
         {
+            std::optional<xserver::WindowInfo> found;
+
             for (const auto& w : display->windows())
                 if (! w.overrideRedirect && juce::String (w.name) == name && w.width >= minimumWidth)
                     found = w;
 
-            return found.has_value();
-        }, 30000);
-
-        return found;
+            return found;
+        });
     }
 
     // A drag between two programs through the platform's drag and drop: press,
@@ -166,7 +165,7 @@ TEST_F (EndToEndMidiFiles, AFileDroppedOnTheWindowBecomesATrackThatDragsOutAsThe
     appdriver::Program files;
     ASSERT_TRUE (files.start ({ PULSEWRIGHT_TEST_HOST, "--files", riff.getFullPathName(), droppedList.getFullPathName() },
                               display->environment(), work.getChildFile ("files-console.txt")));
-    const auto filesWindow = waitForNamedWindow ("Test Files", 400);
+    const auto filesWindow = waitForNamedWindow (files, "Test Files", 400);
     ASSERT_TRUE (filesWindow.has_value()) << "the files window opened";
 
     const juce::Rectangle<int> filesArea (filesWindow->x, filesWindow->y, filesWindow->width, filesWindow->height);

@@ -86,9 +86,8 @@ TEST_F (EndToEndPlugin, EditsMadeInTheEditorAreInTheStateTheHostSaves)
     ASSERT_TRUE (host.start ({ hostProgram.getFullPathName(), bundle.getFullPathName(), stateFile.getFullPathName() },
                              env, console));
 
-    std::optional<xserver::WindowInfo> window;
-    ASSERT_TRUE (appdriver::waitFor ([&] { return (window = findHostWindow()).has_value() || ! host.isRunning(); }, 60000)
-                 && window.has_value())
+    const auto window = appdriver::waitForWindowInPlace (host, [this] { return findHostWindow(); }, 60000);
+    ASSERT_TRUE (window.has_value())
         << "the host showed the editor (" << host.describeExit() << "):\n" << console.loadFileAsString();
 
     auto before = appdriver::waitForDrawnAndStill (*display, { window->x, window->y, window->width, window->height });

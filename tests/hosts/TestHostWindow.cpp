@@ -17,6 +17,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "mainwindow/ExternalDragWatch.h"
 #include "standalone/WindowManagerAtoms.h"
 
 #include <cstdio>
@@ -113,9 +114,15 @@ namespace
             {
                 if (! dragging && e.mouseDownPosition.x < (float) getWidth() / 2.0f && e.getDistanceFromDragStart() > 4)
                 {
-                    dragging = true;
-                    juce::DragAndDropContainer::performExternalDragDropOfFiles ({ offered.getFullPathName() }, false, this,
-                                                                                [this] { dragging = false; });
+                    dragging = juce::DragAndDropContainer::performExternalDragDropOfFiles ({ offered.getFullPathName() }, false,
+                                                                                           this, [this]
+                                                                                           {
+                                                                                               dragging = false;
+                                                                                               dragWatch.dragEnded();
+                                                                                           });
+
+                    if (dragging)
+                        dragWatch.dragStarted (*this);
                 }
             }
 
@@ -129,6 +136,7 @@ namespace
 
             const juce::File offered, list;
             bool dragging = false;
+            ExternalDragWatch dragWatch;
         };
     };
 

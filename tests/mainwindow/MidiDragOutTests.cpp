@@ -3,6 +3,7 @@
 
 #include "MidiTestSupport.h"
 
+#include "common/FrameworkXInput.h"
 #include "common/GuiTestSupport.h"
 
 #include "mainwindow/MidiDnDComponent.h"
@@ -399,6 +400,98 @@ TEST_F (DragOutTest, APressThatCouldNotWriteOffersNothing)
     EXPECT_EQ (handle.midiFile, juce::File());
     drag();
     EXPECT_TRUE (drags.empty());
+}
+
+//==============================================================================
+// The handle's drag through the platform, from a real window. The release that
+// ends it arrives while the program waits for the reply to a request of its own
+// (the tooltip window asks where the pointer is a few times a second): it is
+// read off the connection with the reply and waits in the X library's queue,
+// the connection idle and the pointer still grabbed for the drag.
+TEST (DragOutRelease, AReleaseReadAlongWithAReplyStillEndsTheDrag)
+{
+    TempelloDocument doc { true };
+    MidiDnDComponent handle { doc };
+    handle.folder = scratchFolder ("dragout-release").getChildFile ("private");
+    handle.setSize (40, 40);
+    guitest::TestWindow window (handle);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    if (! frameworkx::available())
+        GTEST_SKIP() << "the framework has no X display here";
+
+    // The press and the move that start the drag, as the framework hands them on
+    // from the server (input sent through the server here could itself wait in
+    // the queue: the window's draws are taken in the same way).
+    const auto buttons = juce::ModifierKeys::currentModifiers;
+    const juce::Point<int> from (20, 20), to (30, 24);
+    const auto send = [&] (juce::Point<int> at)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->getComponent().getLocalPoint (&handle, at).toFloat(),
+                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+
+    juce::ModifierKeys::currentModifiers = buttons.withFlags (juce::ModifierKeys::leftButtonModifier);
+    send (from);
+    send (to);
+    ASSERT_TRUE (handle.dragWatch.isWatching()) << "the drag began (it cannot while another program holds the pointer)";
+
+    ASSERT_TRUE (frameworkx::sendRelease (handle, to));
+    frameworkx::roundTrip();
+    ASSERT_GT (frameworkx::queuedEvents(), 0) << "the release waits in the queue";
+
+    const auto buttonUp = [] { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); };
+    const auto released = guitest::runUntil (buttonUp, 2000);
+
+    // Anything new on the connection brings a waiting release in: the pointer is
+    // free again for what runs after this test.
+    for (int i = 0; i < 10 && ! buttonUp(); ++i)
+    {
+        frameworkx::sendRelease (handle, to);
+        guitest::runUntil (buttonUp, 200);
+    }
+
+    EXPECT_TRUE (released) << "the release reached the program on its own";
+    EXPECT_TRUE (guitest::runUntil ([&] { return ! handle.dragWatch.isWatching(); })) << "the watch ended with the drag";
+    juce::ModifierKeys::currentModifiers = buttons;
+}
+
+// The watch wakes the program only while the button is held: it ends as soon as
+// the release has been handled, or when the handle's window went.
+TEST (DragOutRelease, TheWatchEndsWithTheButtonOrTheWindow)
+{
+    TempelloDocument doc { true };
+    MidiDnDComponent handle { doc };
+    handle.setSize (40, 40);
+    const auto buttons = juce::ModifierKeys::currentModifiers;
+
+    // Each look first hands over input that waits unseen (opening a window
+    // leaves some), so the watch decides on the look after.
+    const auto lookUntilEnded = [&]
+    {
+        return guitest::runUntil ([&]
+        {
+            handle.dragWatch.check();
+            return ! handle.dragWatch.isWatching();
+        }, 1000);
+    };
+
+    {
+        guitest::TestWindow window (handle);
+        juce::ModifierKeys::currentModifiers = buttons.withoutMouseButtons();
+        handle.dragWatch.dragStarted (handle);
+        EXPECT_TRUE (lookUntilEnded()) << "the button is up";
+
+        juce::ModifierKeys::currentModifiers = buttons.withFlags (juce::ModifierKeys::leftButtonModifier);
+        handle.dragWatch.dragStarted (handle);
+        EXPECT_FALSE (lookUntilEnded()) << "the button is held";
+    }
+
+    EXPECT_TRUE (lookUntilEnded()) << "the window went";
+    juce::ModifierKeys::currentModifiers = buttons;
 }
 
 //==============================================================================
