@@ -597,6 +597,17 @@ namespace appdriver
         return count;
     }
 
+    juce::StringPairArray environmentWithHome (const VirtualDisplay& display, const juce::File& home)
+    {
+        home.createDirectory();
+
+        auto env = display.environment();
+        env.set ("HOME", home.getFullPathName());
+        env.set ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+        env.set ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName());
+        return env;
+    }
+
     //==============================================================================
     AppSession::AppSession (VirtualDisplay& d, const juce::File& programFile, const juce::File& homeFolder)
         : display (d), binary (programFile), home (homeFolder)
@@ -608,12 +619,7 @@ namespace appdriver
 
     bool AppSession::start (int timeoutMs, juce::String& why)
     {
-        home.createDirectory();
-
-        auto env = display.environment();
-        env.set ("HOME", home.getFullPathName());
-        env.set ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
-        env.set ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName());
+        auto env = environmentWithHome (display, home);
 
         if (recordFile != juce::File())
             env.set ("PULSEWRIGHT_TEST_MIDI_RECORD", recordFile.getFullPathName());

@@ -229,6 +229,10 @@ namespace appdriver
                                                              const std::function<std::optional<xserver::WindowInfo>()>& find,
                                                              int timeoutMs = 30000);
 
+    // The display's environment for a program whose home, settings and data
+    // folders are inside the given home folder (made when missing).
+    juce::StringPairArray environmentWithHome (const VirtualDisplay& display, const juce::File& home);
+
     // The settings and documents folder of the program inside a home folder.
     juce::File programFolderIn (const juce::File& home);
 }

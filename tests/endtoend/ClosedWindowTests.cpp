@@ -188,12 +188,7 @@ protected:
                             ColorPicker& picker, const juce::String& name)
     {
         // Far enough right that the dialog, centred on the pointer, stays on the screen.
-        std::optional<juce::Point<int>> bare;
-
-        for (int y = 2; y < panel.getHeight() && ! bare.has_value(); y += 2)
-            for (int x = 160; x < panel.getHeaderWidth() && ! bare.has_value(); x += 2)
-                if (panel.getComponentAt (x, y) == &panel)
-                    bare = juce::Point<int> (x, y);
+        const auto bare = spotOfItsOwn (panel, 160, panel.getHeaderWidth());
 
         ASSERT_TRUE (bare.has_value());
         ASSERT_TRUE (appdriver::waitUntilSettled (editor.pid));
@@ -417,34 +412,13 @@ TEST_F (EndToEndClosedWindows, NothingOfADialogStaysOnTheMainWindowOnceItClosesW
 TEST_F (EndToEndClosedWindows, NothingOfTheColourDialogStaysOnThePlugInsEditorInAHost)
 {
     picturePrefix = "e2e_closed_plugin";
-    const juce::File hostProgram (PULSEWRIGHT_TEST_HOST);
-    const juce::File bundle (PULSEWRIGHT_VST3_BUNDLE);
-    ASSERT_TRUE (hostProgram.existsAsFile()) << hostProgram.getFullPathName();
-    ASSERT_TRUE (bundle.exists()) << bundle.getFullPathName();
-
-    const auto home = work.getChildFile ("home");
     const auto console = work.getChildFile ("host-console.txt");
-    home.createDirectory();
-
-    auto env = display->environment();
-    env.set ("HOME", home.getFullPathName());
-    env.set ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
-    env.set ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName());
 
     appdriver::Program host;
-    ASSERT_TRUE (host.start ({ hostProgram.getFullPathName(), bundle.getFullPathName(), work.getChildFile ("state.bin").getFullPathName() },
-                             env, console));
+    ASSERT_TRUE (startPluginHost (host, work.getChildFile ("state.bin"), console));
 
-    // The host's window takes the editor's size once the plug-in's view is attached.
-    std::optional<xserver::WindowInfo> window;
-    ASSERT_TRUE (appdriver::waitFor ([&]
-    {
-        for (const auto& w : display->windows())
-            if (! w.overrideRedirect && w.name == "Test Host" && w.width >= 400)
-                window = w;
-
-        return window.has_value() || ! host.isRunning();
-    }, 60000) && window.has_value())
+    const auto window = waitForPluginHostWindow (host);
+    ASSERT_TRUE (window.has_value())
         << "the host showed the editor (" << host.describeExit() << "):\n" << console.loadFileAsString();
 
     ASSERT_TRUE (appdriver::waitUntilSettled (host.getPid()));

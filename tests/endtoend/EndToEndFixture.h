@@ -68,6 +68,52 @@ protected:
        #endif
     }
 
+    // The home folder the plug-in's host runs in.
+    juce::File pluginHostHome() const      { return work.getChildFile ("home"); }
+
+    // The test host with the plug-in's VST3 bundle, in a home folder of its own
+    // inside the work folder; false when it could not start.
+    bool startPluginHost (appdriver::Program& host, const juce::File& stateFile, const juce::File& console)
+    {
+       #if defined (PULSEWRIGHT_TEST_HOST) && defined (PULSEWRIGHT_VST3_BUNDLE)
+        const juce::File hostProgram (PULSEWRIGHT_TEST_HOST), bundle (PULSEWRIGHT_VST3_BUNDLE);
+
+        if (! hostProgram.existsAsFile() || ! bundle.exists())
+            return false;
+
+        return host.start ({ hostProgram.getFullPathName(), bundle.getFullPathName(), stateFile.getFullPathName() },
+                           appdriver::environmentWithHome (*display, pluginHostHome()), console);
+       #else
+        juce::ignoreUnused (host, stateFile, console);
+        return false;
+       #endif
+    }
+
+    // The host's window once it has taken the editor's size and stands in its place.
+    std::optional<xserver::WindowInfo> waitForPluginHostWindow (appdriver::Program& host, int timeoutMs = 60000)
+    {
+        return appdriver::waitForWindowInPlace (host, [this]() -> std::optional<xserver::WindowInfo>
+        {
+            for (const auto& w : display->windows())
+                if (! w.overrideRedirect && w.name == "Test Host" && w.width >= 400)
+                    return w;
+
+            return std::nullopt;
+        }, timeoutMs);
+    }
+
+    // A point of the component's own, under none of its children, searched from
+    // the left at x from firstX up to (not including) endX.
+    static std::optional<juce::Point<int>> spotOfItsOwn (juce::Component& component, int firstX, int endX)
+    {
+        for (int y = 2; y < component.getHeight(); y += 2)
+            for (int x = firstX; x < endX; x += 2)
+                if (component.getComponentAt (x, y) == &component)
+                    return juce::Point<int> (x, y);
+
+        return std::nullopt;
+    }
+
     std::unique_ptr<appdriver::VirtualDisplay> display;
     std::unique_ptr<appdriver::Input> input;
     juce::File work;

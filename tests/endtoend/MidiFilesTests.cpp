@@ -235,13 +235,7 @@ TEST_F (EndToEndMidiFiles, AFileDroppedOnTheWindowBecomesATrackThatDragsOutAsThe
 
     // ---- the imported track alone selected, then dragged out by the handle -------------
     auto& panel = *twin.trackPanel (1);
-    std::optional<juce::Point<int>> bare;
-
-    // A spot of the panel's own, under none of its controls.
-    for (int y = 2; y < panel.getHeight() && ! bare.has_value(); y += 2)
-        for (int x = 2; x < panel.getHeaderWidth() && ! bare.has_value(); x += 2)
-            if (panel.getComponentAt (x, y) == &panel)
-                bare = juce::Point<int> (x, y);
+    const auto bare = spotOfItsOwn (panel, 2, panel.getHeaderWidth());
 
     ASSERT_TRUE (bare.has_value());
     ASSERT_TRUE (input->click (twin.screenPoint (panel, *bare)));

@@ -24,15 +24,6 @@ protected:
         picturePrefix = "e2e_plugin";
     }
 
-    std::optional<xserver::WindowInfo> findHostWindow()
-    {
-        // The window takes the editor's size once the plug-in's view is attached.
-        for (const auto& w : display->windows())
-            if (! w.overrideRedirect && w.name == "Test Host" && w.width >= 400)
-                return w;
-
-        return std::nullopt;
-    }
 
     juce::Image shotOf (const xserver::WindowInfo& w)
     {
@@ -67,26 +58,13 @@ protected:
 
 TEST_F (EndToEndPlugin, EditsMadeInTheEditorAreInTheStateTheHostSaves)
 {
-    const juce::File hostProgram (PULSEWRIGHT_TEST_HOST);
-    const juce::File bundle (PULSEWRIGHT_VST3_BUNDLE);
-    ASSERT_TRUE (hostProgram.existsAsFile()) << hostProgram.getFullPathName();
-    ASSERT_TRUE (bundle.exists()) << bundle.getFullPathName();
-
-    const auto home = work.getChildFile ("home");
     const auto stateFile = work.getChildFile ("host-state.bin");
     const auto console = work.getChildFile ("host-console.txt");
-    home.createDirectory();
-
-    auto env = display->environment();
-    env.set ("HOME", home.getFullPathName());
-    env.set ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
-    env.set ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName());
 
     appdriver::Program host;
-    ASSERT_TRUE (host.start ({ hostProgram.getFullPathName(), bundle.getFullPathName(), stateFile.getFullPathName() },
-                             env, console));
+    ASSERT_TRUE (startPluginHost (host, stateFile, console));
 
-    const auto window = appdriver::waitForWindowInPlace (host, [this] { return findHostWindow(); }, 60000);
+    const auto window = waitForPluginHostWindow (host);
     ASSERT_TRUE (window.has_value())
         << "the host showed the editor (" << host.describeExit() << "):\n" << console.loadFileAsString();
 
@@ -194,7 +172,7 @@ TEST_F (EndToEndPlugin, EditsMadeInTheEditorAreInTheStateTheHostSaves)
     // Each time the host takes the state, a backup lands beside the user's
     // documents (a VST3 host also takes it once when it loads the plug-in, to hand
     // it to the plug-in's controller); the newest holds the edits.
-    auto backups = appdriver::programFolderIn (home).getChildFile ("backup")
+    auto backups = appdriver::programFolderIn (pluginHostHome()).getChildFile ("backup")
                        .findChildFiles (juce::File::findFiles, false, "*.sng");
     ASSERT_FALSE (backups.isEmpty());
     backups.sort();
