@@ -254,13 +254,7 @@ protected:
             track.addEvent (juce::MidiMessage::noteOff (1, 60 + i), i * 960 + 480);
         }
 
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (960);
-        midi.addTrack (track);
-
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        midi.writeTo (out);
+        writeMidiFileOfOneTrack (file, track);
     }
 };
 

@@ -68,6 +68,18 @@ protected:
        #endif
     }
 
+    // A MIDI file of one track at 960 ticks a quarter note, written anew.
+    static void writeMidiFileOfOneTrack (const juce::File& file, const juce::MidiMessageSequence& track)
+    {
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (960);
+        midi.addTrack (track);
+
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        midi.writeTo (out);
+    }
+
     // The home folder the plug-in's host runs in.
     juce::File pluginHostHome() const      { return work.getChildFile ("home"); }
 

@@ -140,13 +140,7 @@ protected:
             track.addEvent (juce::MidiMessage::noteOff (1, n.key), n.start + n.length);
         }
 
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (960);
-        midi.addTrack (track);
-
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        midi.writeTo (out);
+        writeMidiFileOfOneTrack (file, track);
     }
 };
 
