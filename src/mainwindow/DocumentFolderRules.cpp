@@ -100,11 +100,6 @@ namespace documentfolders
         return child;
     }
 
-    bool isSameOrInside (const juce::File& file, const juce::File& folder)
-    {
-        return folder != juce::File() && (file == folder || file.isAChildOf (folder));
-    }
-
     int countDocuments (const juce::File& folder)
     {
         int count = 0;

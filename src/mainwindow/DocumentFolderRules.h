@@ -26,9 +26,6 @@ namespace documentfolders
     // empty File.
     juce::File childOf (const juce::File& folder, const juce::String& fileName);
 
-    // By the paths alone: the file is the folder or lies below it.
-    bool isSameOrInside (const juce::File& file, const juce::File& folder);
-
     // The documents (".sng" files) at every level below the folder. Linked folders
     // are not entered: removing the folder removes the link, not what it points at.
     int countDocuments (const juce::File& folder);

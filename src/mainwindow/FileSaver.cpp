@@ -316,7 +316,7 @@ void CategorizedFileChooserSaver::showListing (std::vector<Entry>&& fresh)
 
 void CategorizedFileChooserSaver::directoryMoved (const juce::File& from, const juce::File& to)
 {
-    if (! documentfolders::isSameOrInside (currentDirectory, from))
+    if (! isSameOrInside (currentDirectory, from))
         return;
 
     currentDirectory = currentDirectory == from ? to : to.getChildFile (currentDirectory.getRelativePathFrom (from));
@@ -345,7 +345,7 @@ void CategorizedFileChooserSaver::directoryMoved (const juce::File& from, const 
 
 bool CategorizedFileChooserSaver::isReadOnlyDirectory (const juce::File& folder) const
 {
-    return documentfolders::isSameOrInside (folder, backupDirectory);
+    return isSameOrInside (folder, backupDirectory);
 }
 
 DocumentStoreRule CategorizedFileChooserSaver::getStoreRule() const

@@ -1,5 +1,6 @@
 #include "mainwindow/MidiDragOut.h"
 
+#include "model/FileDescriptor.h"
 #include "model/Pattern.h"
 #include "model/RegularFile.h"
 #include "model/Song.h"
@@ -45,45 +46,12 @@ namespace
         return a.order < b.order;
     }
 
-    // Closes a descriptor when it goes.
-    struct DragOutDescriptor
-    {
-        explicit DragOutDescriptor (int fdIn) noexcept : fd (fdIn) {}
-        ~DragOutDescriptor()    { if (fd >= 0) ::close (fd); }
-        DragOutDescriptor (const DragOutDescriptor&) = delete;
-        DragOutDescriptor& operator= (const DragOutDescriptor&) = delete;
-
-        int fd;
-    };
-
     juce::File refuseDragOut (juce::String* why, const juce::String& reason)
     {
         if (why != nullptr)
             *why = reason;
 
         return {};
-    }
-
-    bool writeAllDragOutBytes (int fd, const juce::MemoryBlock& bytes)
-    {
-        const auto* data = static_cast<const char*> (bytes.getData());
-        size_t left = bytes.getSize();
-
-        while (left > 0)
-        {
-            const auto written = ::write (fd, data, left);
-
-            if (written < 0 && errno == EINTR)
-                continue;
-
-            if (written <= 0)
-                return false;
-
-            data += written;
-            left -= (size_t) written;
-        }
-
-        return true;
     }
 }
 
@@ -196,37 +164,37 @@ juce::File writePrivately (const juce::File& folder, const juce::String& name, c
 
     // Opened without following a link, then checked and used through the
     // descriptor only: nothing can swap it for something else in between.
-    const DragOutDescriptor directory (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor directory (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 
-    if (directory.fd < 0)
+    if (! directory.isOpen())
         return refuseDragOut (why, "the folder is a link or cannot be opened");
 
     struct stat folderState {};
 
-    if (::fstat (directory.fd, &folderState) != 0 || ! S_ISDIR (folderState.st_mode) || folderState.st_uid != me)
+    if (::fstat (directory.get(), &folderState) != 0 || ! S_ISDIR (folderState.st_mode) || folderState.st_uid != me)
         return refuseDragOut (why, "the folder belongs to someone else");
 
-    if ((folderState.st_mode & 077) != 0 && ::fchmod (directory.fd, 0700) != 0)
+    if ((folderState.st_mode & 077) != 0 && ::fchmod (directory.get(), 0700) != 0)
         return refuseDragOut (why, "the folder cannot be closed to other users");
 
     // Opened without waiting for a reader: a FIFO put in the file's place is
     // refused rather than blocking the drag.
     const auto fileNameText = name.toStdString();
-    const DragOutDescriptor output (regularfile::openAt (directory.fd, fileNameText.c_str(), O_WRONLY | O_CREAT,
+    const FileDescriptor output (regularfile::openAt (directory.get(), fileNameText.c_str(), O_WRONLY | O_CREAT,
                                                          regularfile::Links::refuse, 0600));
 
-    if (output.fd < 0)
+    if (! output.isOpen())
         return refuseDragOut (why, "the file is a link or cannot be opened");
 
     struct stat fileState {};
 
-    if (::fstat (output.fd, &fileState) != 0 || ! S_ISREG (fileState.st_mode) || fileState.st_uid != me
+    if (::fstat (output.get(), &fileState) != 0 || ! S_ISREG (fileState.st_mode) || fileState.st_uid != me
         || fileState.st_nlink != 1)
         return refuseDragOut (why, "the file is not a plain file of this user alone");
 
-    if (::ftruncate (output.fd, 0) != 0 || ! writeAllDragOutBytes (output.fd, bytes))
+    if (::ftruncate (output.get(), 0) != 0 || ! filedescriptor::writeAll (output.get(), bytes.getData(), bytes.getSize()))
     {
-        ::unlinkat (directory.fd, fileNameText.c_str(), 0);
+        ::unlinkat (directory.get(), fileNameText.c_str(), 0);
         return refuseDragOut (why, "the file could not be written");
     }
 

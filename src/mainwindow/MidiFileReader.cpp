@@ -141,6 +141,26 @@ namespace
                 return p >= end ? Stop::insideEvent : Stop::lost;
             };
 
+            // The length of a meta or system-exclusive event, whose bytes must lie
+            // within the track; sets how reading stopped when they do not.
+            const auto readLength = [&p, end, &stop, &stopInsideOrLost] (juce::uint32& length)
+            {
+                if (! readQuantity (p, end, length))
+                {
+                    stop = stopInsideOrLost();
+                    return false;
+                }
+
+                // Longer than the track: it takes the rest of the track with it.
+                if ((size_t) (end - p) < (size_t) length)
+                {
+                    stop = Stop::insideEvent;
+                    return false;
+                }
+
+                return true;
+            };
+
             while (p < end)
             {
                 ++eventNumber;
@@ -243,18 +263,8 @@ namespace
                     eventIsEndOfTrack = type == 0x2f;
                     juce::uint32 length = 0;
 
-                    if (! readQuantity (p, end, length))
-                    {
-                        stop = stopInsideOrLost();
+                    if (! readLength (length))
                         break;
-                    }
-
-                    // Longer than the track: it takes the rest of the track with it.
-                    if ((size_t) (end - p) < (size_t) length)
-                    {
-                        stop = Stop::insideEvent;
-                        break;
-                    }
 
                     if (type == 0x03 && ! haveName)
                     {
@@ -269,17 +279,8 @@ namespace
                 {
                     juce::uint32 length = 0;
 
-                    if (! readQuantity (p, end, length))
-                    {
-                        stop = stopInsideOrLost();
+                    if (! readLength (length))
                         break;
-                    }
-
-                    if ((size_t) (end - p) < (size_t) length)
-                    {
-                        stop = Stop::insideEvent;
-                        break;
-                    }
 
                     p += length;
                 }

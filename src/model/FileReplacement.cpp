@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -98,24 +97,10 @@ namespace
 
         bool writeAll (const char* data, size_t numBytes)
         {
-            while (numBytes > 0)
-            {
-                const auto written = ::write (file, data, numBytes);
+            if (! filedescriptor::writeAll (file, data, numBytes))
+                failed = true;
 
-                if (written < 0 && errno == EINTR)
-                    continue;
-
-                if (written <= 0)
-                {
-                    failed = true;
-                    return false;
-                }
-
-                data += written;
-                numBytes -= (size_t) written;
-            }
-
-            return true;
+            return ! failed;
         }
 
         const int file;
@@ -128,40 +113,23 @@ namespace
     void removeStaleTemporaries (int folder)
     {
         const auto now = juce::Time::currentTimeMillis();
-        const auto copy = ::fcntl (folder, F_DUPFD_CLOEXEC, 0);
-        auto* listing = copy >= 0 ? ::fdopendir (copy) : nullptr;
 
-        if (listing == nullptr)
-        {
-            if (copy >= 0)
-                ::close (copy);
-
-            return;
-        }
-
-        std::vector<std::string> stale;
-
-        while (auto* entry = ::readdir (listing))
+        for (const auto& name : linksafe::namesIn (folder))
         {
             struct stat info {};
 
-            if (filereplacement::isTemporaryName (juce::String::fromUTF8 (entry->d_name))
-                && ::fstatat (folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            if (filereplacement::isTemporaryName (juce::String::fromUTF8 (name.c_str()))
+                && ::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
                 && S_ISREG (info.st_mode)
                 && now - (juce::int64) info.st_mtime * 1000 > filereplacement::staleTemporaryAgeMs)
-                stale.emplace_back (entry->d_name);
+                ::unlinkat (folder, name.c_str(), 0);
         }
-
-        ::closedir (listing);
-
-        for (const auto& name : stale)
-            ::unlinkat (folder, name.c_str(), 0);
     }
 
     // Creates a new, empty temporary file beside the target, never wider in its
     // permissions than the target (which it then takes exactly), so the content
     // is never readable by anyone the target keeps out.
-    linksafe::Descriptor createTemporary (int folder, const juce::String& targetName, const struct stat* target,
+    FileDescriptor createTemporary (int folder, const juce::String& targetName, const struct stat* target,
                                           std::string& temporaryName)
     {
         juce::Random random;
@@ -171,7 +139,7 @@ namespace
         {
             temporaryName = randomTemporaryName (targetName, random);
 
-            linksafe::Descriptor temporary (::openat (folder, temporaryName.c_str(),
+            FileDescriptor temporary (::openat (folder, temporaryName.c_str(),
                                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
 
             if (! temporary.isOpen())
@@ -251,11 +219,6 @@ namespace
 
 namespace filereplacement
 {
-    juce::File followLinks (const juce::File& file)
-    {
-        return linksafe::resolve (file);
-    }
-
     bool isTemporaryName (const juce::String& fileName)
     {
         if (! fileName.startsWithChar ('.') || ! fileName.endsWith (temporaryExtension))

@@ -30,10 +30,6 @@ namespace filereplacement
                       size_t bufferSize = 16384, const linksafe::PlaceCheck& mayWrite = {},
                       juce::String* refusal = nullptr);
 
-    // The file a path finally names once every symbolic link is followed (it
-    // need not exist); an empty File when the links go round in a circle.
-    juce::File followLinks (const juce::File& file);
-
     // Whether a file name is one that replaceFile gives its temporary files.
     bool isTemporaryName (const juce::String& fileName);
 

@@ -9,11 +9,12 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace
 {
+    using linksafe::namesIn;
+
     // Symbolic links followed before a path counts as a circle (the system's own limit).
     constexpr int linkSafeMaxLinks = 40;
 
@@ -147,39 +148,9 @@ namespace
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     }
 
-    std::vector<std::string> linkSafeNamesIn (int folder)
+    FileDescriptor linkSafeOpenFolderAt (int folder, const std::string& name)
     {
-        std::vector<std::string> names;
-        const auto copy = ::fcntl (folder, F_DUPFD_CLOEXEC, 0);
-
-        if (copy < 0)
-            return names;
-
-        auto* listing = ::fdopendir (copy);
-
-        if (listing == nullptr)
-        {
-            ::close (copy);
-            return names;
-        }
-
-        ::rewinddir (listing);
-
-        while (auto* entry = ::readdir (listing))
-        {
-            const std::string name (entry->d_name);
-
-            if (name != "." && name != "..")
-                names.push_back (name);
-        }
-
-        ::closedir (listing);
-        return names;
-    }
-
-    linksafe::Descriptor linkSafeOpenFolderAt (int folder, const std::string& name)
-    {
-        return linksafe::Descriptor (::openat (folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return FileDescriptor (::openat (folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
 
     bool linkSafeEmpty (int folder, const std::string& path);
@@ -235,31 +206,10 @@ namespace
     {
         bool emptied = true;
 
-        for (const auto& name : linkSafeNamesIn (folder))
+        for (const auto& name : namesIn (folder))
             emptied = linkSafeRemoveEntry (folder, name, linkSafeJoin (path, name)) && emptied;
 
         return emptied;
-    }
-
-    bool linkSafeWriteAll (int file, const char* data, size_t numBytes)
-    {
-        while (numBytes > 0)
-        {
-            const auto written = ::write (file, data, numBytes);
-
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-
-                return false;
-            }
-
-            data += written;
-            numBytes -= (size_t) written;
-        }
-
-        return true;
     }
 
     bool linkSafeReadAt (int file, char* data, size_t numBytes, off_t offset, size_t& numRead)
@@ -323,14 +273,14 @@ namespace
     bool linkSafeCopyFileAt (int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
     {
         // Not blocking on a pipe put in the file's place: it is no file, and fails below.
-        linksafe::Descriptor source (::openat (fromFolder, fromName.c_str(),
+        FileDescriptor source (::openat (fromFolder, fromName.c_str(),
                                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
 
         if (! source.isOpen() || ::fstat (source.get(), &info) != 0 || ! S_ISREG (info.st_mode))
             return false;
 
-        linksafe::Descriptor copy (::openat (toFolder, toName.c_str(),
+        FileDescriptor copy (::openat (toFolder, toName.c_str(),
                                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                              (mode_t) (info.st_mode & 0777)));
 
@@ -355,7 +305,7 @@ namespace
             if (numRead == 0)
                 break;
 
-            if (! linkSafeWriteAll (copy.get(), buffer.data(), numRead))
+            if (! filedescriptor::writeAll (copy.get(), buffer.data(), numRead))
             {
                 copied = false;
                 break;
@@ -379,7 +329,7 @@ namespace
 
     bool linkSafeCopyTreeAt (int fromFolder, int toFolder, const std::string& toPath)
     {
-        for (const auto& name : linkSafeNamesIn (fromFolder))
+        for (const auto& name : namesIn (fromFolder))
         {
             struct stat info {};
 
@@ -455,27 +405,6 @@ namespace
 
 namespace linksafe
 {
-    Descriptor::Descriptor (Descriptor&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
-
-    Descriptor& Descriptor::operator= (Descriptor&& other) noexcept
-    {
-        reset (std::exchange (other.fd, -1));
-        return *this;
-    }
-
-    Descriptor::~Descriptor()
-    {
-        reset();
-    }
-
-    void Descriptor::reset (int descriptorToOwn) noexcept
-    {
-        if (fd >= 0)
-            ::close (fd);
-
-        fd = descriptorToOwn;
-    }
-
     juce::File resolve (const juce::File& file)
     {
         if (file == juce::File())
@@ -486,7 +415,7 @@ namespace linksafe
         return resolved.has_value() ? linkSafeFileOf (*resolved) : juce::File();
     }
 
-    Descriptor openRealFolder (const juce::File& realFolder)
+    FileDescriptor openRealFolder (const juce::File& realFolder)
     {
         const auto path = linkSafePathOf (realFolder);
 
@@ -497,7 +426,7 @@ namespace linksafe
         parts.addTokens (realFolder.getFullPathName(), "/", {});
         parts.removeEmptyStrings();
 
-        Descriptor current (::open ("/", (parts.isEmpty() ? O_RDONLY : linkSafePassThrough) | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor current (::open ("/", (parts.isEmpty() ? O_RDONLY : linkSafePassThrough) | O_DIRECTORY | O_CLOEXEC));
 
         for (int i = 0; i < parts.size() && current.isOpen(); ++i)
         {
@@ -511,6 +440,36 @@ namespace linksafe
         }
 
         return current;
+    }
+
+    std::vector<std::string> namesIn (int folder)
+    {
+        std::vector<std::string> names;
+        const auto copy = ::fcntl (folder, F_DUPFD_CLOEXEC, 0);
+
+        if (copy < 0)
+            return names;
+
+        auto* listing = ::fdopendir (copy);
+
+        if (listing == nullptr)
+        {
+            ::close (copy);
+            return names;
+        }
+
+        ::rewinddir (listing);
+
+        while (auto* entry = ::readdir (listing))
+        {
+            const std::string name (entry->d_name);
+
+            if (name != "." && name != "..")
+                names.push_back (name);
+        }
+
+        ::closedir (listing);
+        return names;
     }
 
     bool isStillAt (int folderDescriptor, const juce::File& realFolder)

@@ -3,6 +3,9 @@
 #include <JuceHeader.h>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "model/FileDescriptor.h"
 
 // File-system steps that a symbolic link put in place by someone else cannot
 // redirect. A path is resolved once, with the system's own rules, that place is
@@ -23,29 +26,14 @@ namespace linksafe
     // Why the place a path resolved to may not be changed; empty when it may.
     using PlaceCheck = std::function<juce::String (const juce::File& resolved)>;
 
-    // An open file descriptor, closed with its owner.
-    class Descriptor
-    {
-    public:
-        Descriptor() = default;
-        explicit Descriptor (int descriptorToOwn) noexcept : fd (descriptorToOwn) {}
-        Descriptor (Descriptor&& other) noexcept;
-        Descriptor& operator= (Descriptor&& other) noexcept;
-        ~Descriptor();
-
-        int get() const noexcept          { return fd; }
-        bool isOpen() const noexcept      { return fd >= 0; }
-        void reset (int descriptorToOwn = -1) noexcept;
-
-    private:
-        int fd = -1;
-        JUCE_DECLARE_NON_COPYABLE (Descriptor)
-    };
-
     // Opens a folder given by its real path (as resolve gives it) one part at a
     // time, following no link: a link placed anywhere on that path since it was
     // resolved makes this fail rather than lead elsewhere.
-    Descriptor openRealFolder (const juce::File& realFolder);
+    FileDescriptor openRealFolder (const juce::File& realFolder);
+
+    // The names in the open folder, "." and ".." left out; none when it cannot be
+    // read.
+    std::vector<std::string> namesIn (int folderDescriptor);
 
     // Whether the open folder is still the one its real path names.
     bool isStillAt (int folderDescriptor, const juce::File& realFolder);

@@ -1,5 +1,7 @@
 #include "model/RegularFile.h"
 
+#include "model/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -11,23 +13,6 @@ namespace regularfile
 {
 namespace
 {
-    struct Descriptor
-    {
-        explicit Descriptor (int fdIn) noexcept : fd (fdIn) {}
-        ~Descriptor()   { if (fd >= 0) ::close (fd); }
-        Descriptor (const Descriptor&) = delete;
-        Descriptor& operator= (const Descriptor&) = delete;
-
-        int release() noexcept
-        {
-            const auto taken = fd;
-            fd = -1;
-            return taken;
-        }
-
-        int fd;
-    };
-
     // A read that a signal cut short is taken up again.
     ssize_t readSome (int fd, void* into, size_t numBytes) noexcept
     {
@@ -59,7 +44,7 @@ namespace
             if (wanted <= 0 || failed)
                 return 0;
 
-            const auto numRead = readSome (descriptor.fd, destination, (size_t) wanted);
+            const auto numRead = readSome (descriptor.get(), destination, (size_t) wanted);
 
             if (numRead < 0)
             {
@@ -75,7 +60,7 @@ namespace
         {
             newPosition = juce::jlimit ((juce::int64) 0, limit, newPosition);
 
-            if (::lseek (descriptor.fd, (off_t) newPosition, SEEK_SET) < 0)
+            if (::lseek (descriptor.get(), (off_t) newPosition, SEEK_SET) < 0)
                 return false;
 
             position = newPosition;
@@ -84,7 +69,7 @@ namespace
         }
 
     private:
-        Descriptor descriptor;
+        FileDescriptor descriptor;
         const juce::int64 size;
         const juce::int64 limit;
         juce::int64 position = 0;
@@ -100,10 +85,10 @@ namespace
             return -1;
         }
 
-        Descriptor fd (openAt (AT_FDCWD, file.getFullPathName().toRawUTF8(), O_RDONLY, links));
+        FileDescriptor fd (openAt (AT_FDCWD, file.getFullPathName().toRawUTF8(), O_RDONLY, links));
         struct stat state {};
 
-        if (fd.fd < 0 || ::fstat (fd.fd, &state) != 0)
+        if (! fd.isOpen() || ::fstat (fd.get(), &state) != 0)
             return -1;
 
         size = (juce::int64) state.st_size;
@@ -126,12 +111,9 @@ int openAt (int folder, const char* path, int flags, Links links, mode_t mode)
 
     // It may have changed since: an open that does not block on a FIFO, and the
     // check again on what was opened.
-    Descriptor fd (::openat (folder, path, flags | O_NONBLOCK | O_CLOEXEC | noFollow, mode));
+    FileDescriptor fd (::openat (folder, path, flags | O_NONBLOCK | O_CLOEXEC | noFollow, mode));
 
-    if (fd.fd < 0)
-        return -1;
-
-    if (::fstat (fd.fd, &state) != 0)
+    if (! fd.isOpen() || ::fstat (fd.get(), &state) != 0)
         return -1;
 
     if (! S_ISREG (state.st_mode))
@@ -140,9 +122,9 @@ int openAt (int folder, const char* path, int flags, Links links, mode_t mode)
         return -1;
     }
 
-    const auto status = ::fcntl (fd.fd, F_GETFL);
+    const auto status = ::fcntl (fd.get(), F_GETFL);
 
-    if (status == -1 || ((flags & O_NONBLOCK) == 0 && ::fcntl (fd.fd, F_SETFL, status & ~O_NONBLOCK) == -1))
+    if (status == -1 || ((flags & O_NONBLOCK) == 0 && ::fcntl (fd.get(), F_SETFL, status & ~O_NONBLOCK) == -1))
         return -1;
 
     return fd.release();
@@ -162,9 +144,9 @@ std::unique_ptr<juce::InputStream> openForReading (const juce::File& file, juce:
 std::optional<juce::MemoryBlock> read (const juce::File& file, size_t maxBytes, Links links)
 {
     juce::int64 size = 0;
-    const Descriptor fd (openForReadingAt (file, links, size));
+    const FileDescriptor fd (openForReadingAt (file, links, size));
 
-    if (fd.fd < 0)
+    if (! fd.isOpen())
         return std::nullopt;
 
     // The size is a first guess only: the file may grow or shrink meanwhile.
@@ -177,7 +159,7 @@ std::optional<juce::MemoryBlock> read (const juce::File& file, size_t maxBytes, 
         if (used == bytes.getSize())
             bytes.setSize (std::min (maxBytes, std::max ((size_t) 4096, 2 * used)), false);
 
-        const auto numRead = readSome (fd.fd, static_cast<char*> (bytes.getData()) + used, bytes.getSize() - used);
+        const auto numRead = readSome (fd.get(), static_cast<char*> (bytes.getData()) + used, bytes.getSize() - used);
 
         if (numRead < 0)
             return std::nullopt;

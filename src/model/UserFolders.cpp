@@ -20,6 +20,11 @@ juce::String getAppSettingFilePath (const juce::String& appName)
     return juce::File (getDefaultDirectory (appName)).getChildFile ("ApplicationSetting.xml").getFullPathName();
 }
 
+bool isSameOrInside (const juce::File& file, const juce::File& folder)
+{
+    return folder != juce::File() && (file == folder || file.isAChildOf (folder));
+}
+
 juce::File resolvedLocation (const juce::File& file)
 {
     return linksafe::resolve (file);
@@ -30,24 +35,10 @@ bool landsInside (const juce::File& file, const juce::File& folder)
     const auto where = resolvedLocation (file);
     const auto inside = resolvedLocation (folder);
 
-    return where != juce::File() && inside != juce::File() && (where == inside || where.isAChildOf (inside));
-}
-
-bool isInBackupFolder (const juce::File& file)
-{
-    const auto backups = juce::File (getDefaultDirectory ("Pulsewright")).getChildFile (BACKUP_DIR_NAME);
-    return file == backups || file.isAChildOf (backups) || landsInside (file, backups);
+    return where != juce::File() && isSameOrInside (where, inside);
 }
 
 //==============================================================================
-namespace
-{
-    bool userFoldersSameOrInside (const juce::File& file, const juce::File& folder)
-    {
-        return folder != juce::File() && (file == folder || file.isAChildOf (folder));
-    }
-}
-
 DocumentStoreRule DocumentStoreRule::ofThisUser()
 {
     const juce::File folder (getDefaultDirectory ("Pulsewright"));
@@ -56,10 +47,10 @@ DocumentStoreRule DocumentStoreRule::ofThisUser()
 
 juce::String DocumentStoreRule::whyWriteIsRefused (const juce::File& file) const
 {
-    if (userFoldersSameOrInside (file, backups))
+    if (isSameOrInside (file, backups))
         return "Backups are read-only.";
 
-    if (! userFoldersSameOrInside (file, userData))
+    if (! isSameOrInside (file, userData))
         return "\"" + file.getFileName() + "\" lies outside \"User Data\".";
 
     return whyPlaceIsRefused (resolvedLocation (file), file.getFileName());
@@ -69,16 +60,22 @@ juce::String DocumentStoreRule::whyPlaceIsRefused (const juce::File& resolved, c
 {
     const auto realBackups = resolvedLocation (backups);
 
-    if (resolved != juce::File() && realBackups != juce::File() && userFoldersSameOrInside (resolved, realBackups))
+    if (resolved != juce::File() && realBackups != juce::File() && isSameOrInside (resolved, realBackups))
         return "Backups are read-only.";
 
     const auto realUserData = resolvedLocation (userData);
 
-    if (resolved == juce::File() || realUserData == juce::File() || ! userFoldersSameOrInside (resolved, realUserData))
+    if (resolved == juce::File() || realUserData == juce::File() || ! isSameOrInside (resolved, realUserData))
         return "\"" + shownName + "\" leads outside \"User Data\" (it is, or lies in, a link to elsewhere), "
                "so it is not changed from here.";
 
     return {};
+}
+
+bool isInBackupFolder (const juce::File& file)
+{
+    const auto backups = DocumentStoreRule::ofThisUser().backups;
+    return isSameOrInside (file, backups) || landsInside (file, backups);
 }
 
 linksafe::PlaceCheck DocumentStoreRule::placeCheckFor (const juce::File& file) const

@@ -18,6 +18,9 @@ juce::String getDefaultDirectory (const juce::String& name);
 // Full path of "ApplicationSetting.xml" inside getDefaultDirectory (appName).
 juce::String getAppSettingFilePath (const juce::String& appName);
 
+// By the paths alone: the file is the folder or lies below it.
+bool isSameOrInside (const juce::File& file, const juce::File& folder);
+
 // Where a path really lands once every symbolic link in it is followed, the
 // last part included; a path that does not exist (yet) lands where its folder
 // lands. An empty File when the links go round in a circle. The same resolution

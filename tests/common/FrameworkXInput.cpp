@@ -64,21 +64,9 @@ namespace frameworkx
             juce::X11Symbols::getInstance()->xSync (display, False);
         }
     }
-
-    int queuedEvents()
-    {
-        if (auto* display = frameworkDisplay())
-        {
-            const juce::XWindowSystemUtilities::ScopedXLock xLock;
-            return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
-        }
-
-        return 0;
-    }
    #else
     bool available()                                        { return false; }
     bool sendRelease (juce::Component&, juce::Point<int>)   { return false; }
     void roundTrip()                                        {}
-    int queuedEvents()                                      { return 0; }
    #endif
 }

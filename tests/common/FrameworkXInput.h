@@ -1,7 +1,8 @@
 #pragma once
 
 // Pointer input for one of this process's windows, sent through the X server on
-// the framework's own connection, and a look at that connection: for tests of
+// the framework's own connection, and a round trip on it (WindowEventBacklog
+// counts what that leaves in the X library's queue): for tests of
 // what the framework does with input that arrives at an awkward moment. Kept
 // apart from the tests' sources (the X headers' macros clash with other code);
 // on other platforms nothing is sent and available() is false.
@@ -22,8 +23,4 @@ namespace frameworkx
     // reading of it: what the server sent before the reply is then in the X
     // library's queue and no longer waiting on the connection.
     void roundTrip();
-
-    // The number of events in the X library's queue that the framework has not
-    // taken yet.
-    int queuedEvents();
 }

@@ -7,6 +7,7 @@
 #include "common/GuiTestSupport.h"
 
 #include "mainwindow/MidiDnDComponent.h"
+#include "mainwindow/WindowEventBacklog.h"
 #include "mainwindow/MidiDragOut.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
@@ -441,7 +442,7 @@ TEST (DragOutRelease, AReleaseReadAlongWithAReplyStillEndsTheDrag)
 
     ASSERT_TRUE (frameworkx::sendRelease (handle, to));
     frameworkx::roundTrip();
-    ASSERT_GT (frameworkx::queuedEvents(), 0) << "the release waits in the queue";
+    ASSERT_GT (WindowEventBacklog::numQueued(), 0) << "the release waits in the queue";
 
     const auto buttonUp = [] { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); };
     const auto released = guitest::runUntil (buttonUp, 2000);

@@ -90,7 +90,7 @@ TEST (SaveTarget, ALinkWhoseTargetClimbsOutAsTextIsWrittenWhereTheSystemResolves
 
         // The check and the write see the same place.
         EXPECT_EQ (resolvedLocation (link), c.whereTheSystemGoes);
-        EXPECT_EQ (filereplacement::followLinks (link), c.whereTheSystemGoes);
+        EXPECT_EQ (linksafe::resolve (link), c.whereTheSystemGoes);   // what the writer resolves
 
         doc.modified = true;
         EXPECT_TRUE (doc.saveToFile (link.getFullPathName(), false));
