@@ -71,14 +71,17 @@ public:
     // milliseconds and the UTC offset, then the document extension.
     static juce::String getBackupFileName (juce::Time time);
 
-    // Makes room for one more backup: of the ".sng" files directly inside the
-    // folder, only the newest (keep - 1) stay, by the time in their names (other
-    // files by their modification time).
+    // Makes room for one more backup: of the files directly inside the folder
+    // that are named as getBackupFileName names them, only the newest (keep - 1)
+    // stay, by the time in their names. Nothing else is ever removed. A backup
+    // folder that is a link is left alone.
     static void pruneBackups (const juce::File& backupFolder, int keep);
 
     // Prunes the folder and writes one backup named after `now` (or, when a
     // backup of that millisecond exists, the next free millisecond). Returns the
-    // file written, or an empty File.
+    // file written, or an empty File. The folder itself is opened without
+    // following a link: when a link has taken its place, nothing is written or
+    // removed.
     static juce::File writeBackupFile (const juce::File& backupFolder, juce::Time now,
                                        const juce::MemoryBlock& documentText);
 

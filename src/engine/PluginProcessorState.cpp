@@ -12,6 +12,7 @@
 #include "model/AlertSeam.h"
 #include "model/DocumentFileFormat.h"
 #include "model/FileReplacement.h"
+#include "model/LinkSafeFiles.h"
 #include "model/UserFolders.h"
 
 #include <algorithm>
@@ -19,6 +20,10 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -53,12 +58,6 @@ namespace
         return juce::String::fromUTF8 (static_cast<const char*> (repaired.getData()), (int) repaired.getDataSize());
     }
 
-    juce::int64 modificationTimeMs (const juce::File& file)
-    {
-        const auto time = file.getLastModificationTime();
-        return time.toMilliseconds() > 0 ? time.toMilliseconds() : 0;
-    }
-
     // The moment a backup's name holds (compact ISO 8601 with milliseconds and
     // the offset, as getBackupFileName writes it), or -1 for a name of another form.
     juce::int64 timeInBackupName (const juce::String& fileName)
@@ -67,6 +66,11 @@ namespace
             return -1;
 
         const auto stamp = fileName.dropLastCharacters (APP_EXTENSION.length());
+
+        // The shortest stamp ends in "Z", the longest in an offset of five.
+        if (stamp.length() != 20 && stamp.length() != 24)
+            return -1;
+
         const auto isDigitAt = [&stamp] (int i) { return juce::CharacterFunctions::isDigit (stamp[i]); };
 
         // yyyymmddThhmmss.mmm, then Z or +hhmm / -hhmm
@@ -88,6 +92,29 @@ namespace
     // Backups of every instance in this process go through here one at a time, so
     // two of them never take the same name.
     std::mutex backupMutex;
+
+    // Makes room for one more backup in the open backup folder. Only files named
+    // as the backup writer names them are backups: anything else, whatever its
+    // extension, is never counted or removed. The time in the name orders them
+    // to the millisecond (file times read in whole seconds here, and a host may
+    // save several times a second).
+    void pruneBackupsIn (int folder, int keep)
+    {
+        std::vector<std::pair<juce::int64, juce::String>> byAge;
+
+        for (const auto& entry : linksafe::entriesIn (folder))
+            if (! entry.isLink && entry.isFile)
+                if (const auto named = timeInBackupName (entry.name); named >= 0)
+                    byAge.emplace_back (named, entry.name);
+
+        std::stable_sort (byAge.begin(), byAge.end(),
+                          [] (const auto& a, const auto& b) { return a.first > b.first; });
+
+        const auto survivors = (size_t) juce::jmax (0, keep - 1);
+
+        for (size_t i = survivors; i < byAge.size(); ++i)
+            ::unlinkat (folder, byAge[i].second.toRawUTF8(), 0);
+    }
 }
 
 //==============================================================================
@@ -176,27 +203,10 @@ juce::String TempelloPluginAudioProcessor::getBackupFileName (juce::Time time)
 
 void TempelloPluginAudioProcessor::pruneBackups (const juce::File& backupFolder, int keep)
 {
-    auto backups = backupFolder.findChildFiles (juce::File::findFiles, false, "*" + APP_EXTENSION);
+    const auto folder = linksafe::openFolderItself (backupFolder);
 
-    // The time in a backup's name, to the millisecond: file times read in whole
-    // seconds here, and a host may save several times a second. Files named
-    // otherwise count by their modification time.
-    std::vector<std::pair<juce::int64, juce::File>> byAge;
-    byAge.reserve ((size_t) backups.size());
-
-    for (const auto& file : backups)
-    {
-        const auto named = timeInBackupName (file.getFileName());
-        byAge.emplace_back (named >= 0 ? named : modificationTimeMs (file), file);
-    }
-
-    std::stable_sort (byAge.begin(), byAge.end(),
-                      [] (const auto& a, const auto& b) { return a.first > b.first; });
-
-    const auto survivors = (size_t) juce::jmax (0, keep - 1);
-
-    for (size_t i = survivors; i < byAge.size(); ++i)
-        byAge[i].second.deleteFile();
+    if (folder.isOpen())
+        pruneBackupsIn (folder.get(), keep);
 }
 
 juce::File TempelloPluginAudioProcessor::writeBackupFile (const juce::File& backupFolder, juce::Time now,
@@ -204,22 +214,48 @@ juce::File TempelloPluginAudioProcessor::writeBackupFile (const juce::File& back
 {
     const std::lock_guard<std::mutex> lock (backupMutex);
 
-    pruneBackups (backupFolder, maximumBackups);
+    // The backup folder itself, never a link in its place: a link would lead the
+    // pruning to someone's songs.
+    juce::File realFolder;
+    const auto folder = linksafe::openFolderItself (backupFolder, &realFolder);
+
+    if (! folder.isOpen())
+        return {};
+
+    pruneBackupsIn (folder.get(), maximumBackups);
 
     // Two backups within one millisecond: the later one is named a millisecond
     // on, so neither replaces the other and the names keep their order.
-    auto file = backupFolder.getChildFile (getBackupFileName (now));
+    const auto taken = [&folder] (const juce::String& name)
+    {
+        struct stat info {};
+        return ::fstatat (folder.get(), name.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    };
 
-    for (int step = 1; file.exists() && step < 1000; ++step)
-        file = backupFolder.getChildFile (getBackupFileName (now + juce::RelativeTime::milliseconds (step)));
+    auto name = getBackupFileName (now);
 
-    const bool written = ! file.exists()
-                         && filereplacement::replaceFile (file, [&documentText] (juce::OutputStream& out)
-                            {
-                                return out.write (documentText.getData(), documentText.getSize());
-                            });
+    for (int step = 1; taken (name) && step < 1000; ++step)
+        name = getBackupFileName (now + juce::RelativeTime::milliseconds (step));
 
-    return written ? file : juce::File();
+    if (taken (name))
+        return {};
+
+    // Written by the real path of the folder opened, and only while that path
+    // still leads there without a link.
+    const bool written = filereplacement::replaceFile (realFolder.getChildFile (name),
+                                                       [&documentText] (juce::OutputStream& out)
+                                                       {
+                                                           return out.write (documentText.getData(), documentText.getSize());
+                                                       },
+                                                       16384,
+                                                       [realFolder] (const juce::File& resolved)
+                                                       {
+                                                           return resolved.getParentDirectory() == realFolder
+                                                                      ? juce::String()
+                                                                      : juce::String ("Not the backup folder.");
+                                                       });
+
+    return written ? backupFolder.getChildFile (name) : juce::File();
 }
 
 // Host's thread: every failure here is silent, and the state block has already
@@ -228,17 +264,14 @@ void TempelloPluginAudioProcessor::writeBackup (const juce::MemoryBlock& documen
 {
     const juce::File userFolder (getDefaultDirectory ("Pulsewright"));
 
-    const auto documents = userFolder.getChildFile (USER_SEQUENCE_DIR_NAME);
-    if (! documents.exists())
-        documents.createDirectory();
-
-    const auto backups = userFolder.getChildFile (BACKUP_DIR_NAME);
-    if (! backups.exists())
-        backups.createDirectory();
+    // Made when missing; a link or anything else in their place is left alone.
+    for (const auto& name : { USER_SEQUENCE_DIR_NAME, BACKUP_DIR_NAME })
+        if (const auto folder = userFolder.getChildFile (name); ! folder.exists() && ! folder.isSymbolicLink())
+            linksafe::makeFolder (folder);
 
     // The backup is the document text the state block carries: the same bytes a
     // save of the document writes, taken from the same moment.
-    writeBackupFile (backups, juce::Time::getCurrentTime(), documentText);
+    writeBackupFile (userFolder.getChildFile (BACKUP_DIR_NAME), juce::Time::getCurrentTime(), documentText);
 }
 
 //==============================================================================

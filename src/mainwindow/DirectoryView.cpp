@@ -3,6 +3,7 @@
 #include "mainwindow/DocumentFolderRules.h"
 #include "mainwindow/FileSaver.h"
 #include "model/AlertSeam.h"
+#include "model/LinkSafeFiles.h"
 
 namespace
 {
@@ -21,18 +22,48 @@ FileTreeViewItem::~FileTreeViewItem() = default;
 
 void FileTreeViewItem::createDirectoryTree()
 {
-    if (! directory.isDirectory())
-        directory.createDirectory();
+    placeWhenRead = linksafe::resolve (directory);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (directory, false, "*", juce::File::findDirectories))
+    if (placeWhenRead == juce::File())
+        return;
+
+    const auto folder = linksafe::openRealFolder (placeWhenRead);
+
+    if (folder.isOpen())
+        readSubFolders (folder.get());
+}
+
+void FileTreeViewItem::readSubFolders (int folder)
+{
+    // Each level is read through the folder above, held open: a link swapped in
+    // meanwhile is never entered.
+    for (const auto& entry : linksafe::entriesIn (folder))
     {
-        auto* item = new FileTreeViewItem (owner, {}, entry.getFile(), readOnly);
+        if (! entry.isFolder)
+            continue;
 
-        if (! entry.getFile().isSymbolicLink())
-            item->createDirectoryTree();
+        auto* item = new FileTreeViewItem (owner, {}, linksafe::entryFile (directory, entry.name), readOnly);
+
+        if (entry.isLink)
+        {
+            item->placeWhenRead = linksafe::resolve (item->directory);
+        }
+        else
+        {
+            item->placeWhenRead = linksafe::entryFile (placeWhenRead, entry.name);
+
+            if (const auto inner = linksafe::openSubFolder (folder, entry.name); inner.isOpen())
+                item->readSubFolders (inner.get());
+        }
 
         addSubItem (item);
     }
+}
+
+bool FileTreeViewItem::isStillAsRead() const
+{
+    const auto now = linksafe::resolve (directory);
+    return now != juce::File() && now == placeWhenRead && now.isDirectory();
 }
 
 void FileTreeViewItem::rereadDirectoryTree()
@@ -85,8 +116,18 @@ void FileTreeViewItem::itemClicked (const juce::MouseEvent& e)
 
 void FileTreeViewItem::itemSelectionChanged (bool isNowSelected)
 {
-    if (isNowSelected && owner != nullptr)
-        owner->changeDirectory (directory);
+    if (! isNowSelected || owner == nullptr)
+        return;
+
+    // A folder that has gone, or that a link has taken the place of, is never
+    // listed or made again from this item: the tree is read anew.
+    if (! isStillAsRead())
+    {
+        owner->getDirectoryView().folderChangedOnDisk();
+        return;
+    }
+
+    owner->changeDirectory (directory);
 }
 
 bool FileTreeViewItem::isTopLevel() const
@@ -215,8 +256,17 @@ void FileTreeViewItem::addDirectoryNamed (const juce::String& text)
         return;
     }
 
-    if (folder.exists() || folder.isSymbolicLink() || ! folder.createDirectory().wasOk())
+    if (folder.exists() || folder.isSymbolicLink())
         return;
+
+    // Made in the folder held open, checked again right before.
+    juce::String refusal;
+
+    if (! linksafe::makeFolder (folder, owner->getStoreRule().placeCheckFor (folder), &refusal))
+    {
+        refuse (title, "\"" + text + "\" could not be made." + (refusal.isNotEmpty() ? "\n\n" + refusal : juce::String()));
+        return;
+    }
 
     auto* item = new FileTreeViewItem (owner, {}, folder, false);
     item->createDirectoryTree();
@@ -305,8 +355,10 @@ void FileTreeViewItem::renameDirectoryTo (const juce::String& text)
     }
 
     using documentfolders::MoveResult;
+    juce::String refusal;
     const auto result = documentfolders::moveFolderByCopy (oldFolder, newFolder,
-                                                               owner->getStoreRule().placeCheckFor (newFolder));
+                                                               owner->getStoreRule().placeCheckFor (newFolder), &refusal);
+    const auto because = refusal.isNotEmpty() ? "\n\n" + refusal : juce::String();
 
     if (result == MoveResult::unchanged)
         return;
@@ -319,7 +371,7 @@ void FileTreeViewItem::renameDirectoryTo (const juce::String& text)
 
     if (result == MoveResult::failed)
     {
-        refuse (title, "\"" + oldFolder.getFileName() + "\" could not be renamed. Nothing was changed.");
+        refuse (title, "\"" + oldFolder.getFileName() + "\" could not be renamed. Nothing was changed." + because);
         return;
     }
 
@@ -337,7 +389,7 @@ void FileTreeViewItem::renameDirectoryTo (const juce::String& text)
         parent->addSubItem (left, getIndexInParent() + 1);
 
         refuse (title, "\"" + oldFolder.getFileName() + "\" was copied to \"" + newFolder.getFileName()
-                           + "\", but the old folder could not be removed completely.");
+                           + "\", but the old folder could not be removed completely." + because);
     }
 
     owner->directoryMoved (oldFolder, newFolder);
@@ -349,6 +401,11 @@ DirectoryView::DirectoryView (CategorizedFileChooserSaver& ownerToUse)
       treeView (std::make_unique<juce::TreeView>()),
       rootItem (std::make_unique<FileTreeViewItem> (nullptr, juce::String(), juce::File(), true))
 {
+    // "User Data" is made on the first start; a link or anything else in its
+    // place is left as it is.
+    if (! owner.userDirectory.exists() && ! owner.userDirectory.isSymbolicLink())
+        linksafe::makeFolder (owner.userDirectory);
+
     auto* userData = new FileTreeViewItem (&owner, "User Data", owner.userDirectory, false);
     userData->createDirectoryTree();
     rootItem->addSubItem (userData);
@@ -417,9 +474,54 @@ bool DirectoryView::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 void DirectoryView::revealBackupFolder()
 {
+    if (! owner.backupDirectory.exists() && ! owner.backupDirectory.isSymbolicLink())
+        linksafe::makeFolder (owner.backupDirectory);
+
     auto* backup = new FileTreeViewItem (&owner, backupItemName, owner.backupDirectory, true);
     backup->createDirectoryTree();
     rootItem->addSubItem (backup);
+}
+
+void DirectoryView::folderChangedOnDisk()
+{
+    juce::Component::SafePointer<DirectoryView> safe (this);
+
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (auto* view = safe.getComponent())
+            view->rereadTree();
+    });
+}
+
+void DirectoryView::rereadTree()
+{
+    for (int i = 0; i < getNumTopLevelItems(); ++i)
+        getTopLevelItem (i)->rereadDirectoryTree();
+
+    const auto current = owner.getCurrentDirectory();
+    FileTreeViewItem* item = nullptr;
+
+    for (int i = 0; i < getNumTopLevelItems() && item == nullptr; ++i)
+    {
+        auto* top = getTopLevelItem (i);
+        item = top->directory == current ? top : findDirectory (current, top);
+    }
+
+    if (item == nullptr || ! item->isStillAsRead())
+        item = getTopLevelItem (0);
+
+    if (item == nullptr)
+        return;
+
+    item->setSelected (true, true, juce::dontSendNotification);
+
+    for (juce::TreeViewItem* open = item->getParentItem(); open != nullptr; open = open->getParentItem())
+        open->setOpen (true);
+
+    if (item->directory == current)
+        owner.refreshListing();
+    else
+        owner.changeDirectory (item->directory);
 }
 
 void DirectoryView::resized()

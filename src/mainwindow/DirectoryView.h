@@ -14,12 +14,17 @@ public:
                       const juce::File& directory, bool readOnly);
     ~FileTreeViewItem() override;
 
-    // Creates the folder when it is missing, then makes one sub-item per child
-    // folder (hidden ones too, in the order the file system gives them), each
-    // with its own tree. Linked folders are shown but not entered: a link to a
-    // folder above would otherwise make the tree endless. The items below a
-    // read-only item are read-only too.
+    // Makes one sub-item per child folder (hidden ones too, in the order the
+    // file system gives them), each with its own tree. Linked folders are shown
+    // but not entered: a link to a folder above would otherwise make the tree
+    // endless. Folders whose names are no usable text are left out. Nothing is
+    // made on disk. The items below a read-only item are read-only too.
     void createDirectoryTree();
+
+    // Whether the folder is still where it was when the tree was read: there,
+    // a folder, and reached the same way (a folder that has turned into a link,
+    // or lies below one now, is not).
+    bool isStillAsRead() const;
 
     // Drops the sub-items and reads them from the disk again.
     void rereadDirectoryTree();
@@ -62,6 +67,11 @@ public:
     const bool readOnly;
 
 private:
+    void readSubFolders (int folderDescriptor);
+
+    // Where the folder lay when the tree was read (its real path).
+    juce::File placeWhenRead;
+
     bool isTopLevel() const;
     juce::Component* getPromptParent() const;
     void refuse (const juce::String& title, const juce::String& why) const;
@@ -91,6 +101,12 @@ public:
     FileTreeViewItem* getSelectedItem() const;
     juce::TreeView& getTreeView() noexcept                  { return *treeView; }
     int getBackupKeyCount() const noexcept                  { return backupKeyCount; }
+
+    // Reads the whole tree again from the disk, soon (not from inside the
+    // callback of the item that found its folder changed): the current folder
+    // stays selected while it is still as read, otherwise "User Data" is.
+    void folderChangedOnDisk();
+    void rereadTree();
 
     // Counts the presses of a lower-case b; the fifth shows the backup folder.
     // Never consumes the key.

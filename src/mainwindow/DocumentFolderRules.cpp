@@ -11,27 +11,42 @@ namespace
         return ! file.exists() && ! file.isSymbolicLink();
     }
 
-    // Unicode's format characters (general category Cf, Unicode 15): invisible,
-    // yet they change how the text around them shows (U+202E shows it reversed)
-    // or hide that two names differ.
-    bool folderRulesIsFormatCharacter (juce::juce_wchar c)
+    // Unicode's control characters (general category Cc).
+    bool folderRulesIsControl (juce::juce_wchar c)
     {
-        struct Range { juce::juce_wchar first, last; };
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+    }
 
-        static constexpr Range formatCharacters[] = {
-            { 0x00ad, 0x00ad }, { 0x0600, 0x0605 }, { 0x061c, 0x061c }, { 0x06dd, 0x06dd },
-            { 0x070f, 0x070f }, { 0x0890, 0x0891 }, { 0x08e2, 0x08e2 }, { 0x180e, 0x180e },
-            { 0x200b, 0x200f }, { 0x202a, 0x202e }, { 0x2060, 0x2064 }, { 0x2066, 0x206f },
-            { 0xfeff, 0xfeff }, { 0xfff9, 0xfffb }, { 0x110bd, 0x110bd }, { 0x110cd, 0x110cd },
-            { 0x13430, 0x1343f }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a }, { 0xe0001, 0xe0001 },
-            { 0xe0020, 0xe007f },
-        };
+    // The bidirectional embeddings, overrides and isolates: invisible, they make
+    // the text around them show as something it is not (U+202E shows it
+    // reversed). Other invisible format characters (joiners, the soft hyphen) are
+    // parts of real names in many scripts and are kept.
+    bool folderRulesIsBidiControl (juce::juce_wchar c)
+    {
+        return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    }
 
-        for (const auto& range : formatCharacters)
-            if (c >= range.first && c <= range.last)
-                return true;
+    // The documents at every level below an open folder; links are not entered.
+    int folderRulesCountDocumentsIn (int folder)
+    {
+        int count = 0;
 
-        return false;
+        for (const auto& entry : linksafe::entriesIn (folder))
+        {
+            if (entry.isFolder && ! entry.isLink)
+            {
+                const auto inner = linksafe::openSubFolder (folder, entry.name);
+
+                if (inner.isOpen())
+                    count += folderRulesCountDocumentsIn (inner.get());
+            }
+            else if (! entry.isFolder && entry.name.endsWith (APP_EXTENSION))
+            {
+                ++count;
+            }
+        }
+
+        return count;
     }
 
     juce::String folderRulesCodePoint (juce::juce_wchar c)
@@ -48,12 +63,11 @@ namespace documentfolders
         {
             const auto c = *p;
 
-            // Unicode's control characters (general category Cc).
-            if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            if (folderRulesIsControl (c))
                 return "A name cannot hold control characters.";
 
-            if (folderRulesIsFormatCharacter (c))
-                return "A name cannot hold invisible characters that change how text shows (it holds "
+            if (folderRulesIsBidiControl (c))
+                return "A name cannot hold invisible characters that change the direction text shows in (it holds "
                        + folderRulesCodePoint (c) + ").";
         }
 
@@ -87,6 +101,17 @@ namespace documentfolders
         return {};
     }
 
+    juce::String oneLineName (const juce::String& name)
+    {
+        juce::String shown;
+        shown.preallocateBytes (name.getNumBytesAsUTF8());
+
+        for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+            shown += folderRulesIsControl (*p) ? (juce::juce_wchar) 0xfffd : *p;
+
+        return shown;
+    }
+
     juce::File childOf (const juce::File& folder, const juce::String& fileName)
     {
         if (folder == juce::File() || fileName.isEmpty())
@@ -102,27 +127,12 @@ namespace documentfolders
 
     int countDocuments (const juce::File& folder)
     {
-        int count = 0;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        {
-            const auto& item = entry.getFile();
-
-            if (entry.isDirectory())
-            {
-                if (! item.isSymbolicLink())
-                    count += countDocuments (item);
-            }
-            else if (item.getFileExtension() == APP_EXTENSION)
-            {
-                ++count;
-            }
-        }
-
-        return count;
+        const auto open = linksafe::openFolderToRead (folder);
+        return open.isOpen() ? folderRulesCountDocumentsIn (open.get()) : 0;
     }
 
-    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to, const linksafe::PlaceCheck& mayChange)
+    MoveResult moveFileByCopy (const juce::File& from, const juce::File& to, const linksafe::PlaceCheck& mayChange,
+                               juce::String* refusal)
     {
         if (from == to)
             return MoveResult::unchanged;
@@ -130,24 +140,18 @@ namespace documentfolders
         if (! folderRulesNameIsFree (to))
             return MoveResult::nameTaken;
 
-        // Each copy takes away what it made when it fails.
-        const bool copied = from.isSymbolicLink() ? linksafe::copyLink (from, to, mayChange)
-                                                  : linksafe::copyFile (from, to, mayChange);
-
-        if (! copied)
-            return MoveResult::failed;
-
-        if (! from.deleteFile())
+        switch (linksafe::renameByCopy (from, to, mayChange, refusal))
         {
-            // Both would now be there: the rename did not happen.
-            to.deleteFile();
-            return MoveResult::failed;
+            case linksafe::RenameResult::renamed:    return MoveResult::moved;
+            case linksafe::RenameResult::nameTaken:  return MoveResult::nameTaken;
+            case linksafe::RenameResult::failed:     break;
         }
 
-        return MoveResult::moved;
+        return MoveResult::failed;
     }
 
-    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to, const linksafe::PlaceCheck& mayChange)
+    MoveResult moveFolderByCopy (const juce::File& from, const juce::File& to, const linksafe::PlaceCheck& mayChange,
+                                 juce::String* refusal)
     {
         if (from == to)
             return MoveResult::unchanged;
@@ -157,7 +161,7 @@ namespace documentfolders
 
         // A linked folder: the link moves, what it points at stays.
         if (from.isSymbolicLink())
-            return moveFileByCopy (from, to, mayChange);
+            return moveFileByCopy (from, to, mayChange, refusal);
 
         if (! from.isDirectory())
             return MoveResult::failed;
@@ -165,7 +169,7 @@ namespace documentfolders
         if (! linksafe::copyTree (from, to, mayChange))
             return MoveResult::failed;
 
-        if (! linksafe::removeTree (from, mayChange))
+        if (! linksafe::removeTree (from, mayChange, refusal))
             return from.exists() || from.isSymbolicLink() ? MoveResult::originalKept : MoveResult::moved;
 
         return MoveResult::moved;

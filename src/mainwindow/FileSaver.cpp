@@ -3,6 +3,7 @@
 #include "mainwindow/DocumentFolderRules.h"
 #include "mainwindow/EditorRootLookup.h"
 #include "model/AlertSeam.h"
+#include "model/LinkSafeFiles.h"
 #include "model/UserFolders.h"
 #include "widgets/Palette.h"
 
@@ -83,12 +84,14 @@ void CategorizedFileChooserSaver::listFile (const juce::File& directory, std::ve
     out.clear();
     out.reserve (100);
 
-    if (! directory.isDirectory())
-        directory.createDirectory();
-
-    for (const auto& item : juce::RangedDirectoryIterator (directory, false, "*", juce::File::findFiles))
+    // Nothing is made here: a folder that has gone lists nothing. Names that are
+    // no usable text are not listed at all.
+    for (const auto& entry : linksafe::entriesOf (directory))
     {
-        const auto& file = item.getFile();
+        if (! entry.isFile)
+            continue;
+
+        const auto file = linksafe::entryFile (directory, entry.name);
 
         if (file.getFileExtension() != APP_EXTENSION)
             continue;
@@ -96,7 +99,7 @@ void CategorizedFileChooserSaver::listFile (const juce::File& directory, std::ve
         const auto path = file.getFullPathName();
 
         if (glancerToAsk.glanceFile (path))
-            out.push_back ({ path, file.getFileNameWithoutExtension(), item.getModificationTime().toMilliseconds() });
+            out.push_back ({ path, file.getFileNameWithoutExtension(), entry.modifiedMs });
     }
 }
 
@@ -202,7 +205,7 @@ void CategorizedFileChooserSaver::setSelectionByName (const juce::String& name)
     }
 
     fileTable.deselectAllRows();
-    setNameText (name);
+    setNameText (documentfolders::oneLineName (name));
 }
 
 juce::Component* CategorizedFileChooserSaver::showInModalWindow (juce::Component* origin, DialogType type,
@@ -398,6 +401,22 @@ void CategorizedFileChooserSaver::loadClicked()
 {
     const auto text = getNameText();
 
+    // A listed document opens whatever its name holds: the rules are for new
+    // names. The selected row first, when the name field shows its name.
+    auto row = getSelectedRow();
+
+    if (! juce::isPositiveAndBelow (row, (int) entries.size())
+        || documentfolders::oneLineName (entries[(size_t) row].name) != text)
+        row = findFirstRowNamed (entries, text);
+
+    if (row >= 0)
+    {
+        if (onLoad)
+            onLoad (entries[(size_t) row].fullPath);
+
+        return;
+    }
+
     if (const auto why = documentfolders::whyNameIsRefused (text); why.isNotEmpty())
     {
         refuse ("Load", why);
@@ -474,7 +493,7 @@ void CategorizedFileChooserSaver::fileMenuItemChosen (int row, int itemId)
         return;
     }
 
-    showPrompt ("Rename", "Input new name", "File name", entry.name, this,
+    showPrompt ("Rename", "Input new name", "File name", documentfolders::oneLineName (entry.name), this,
                 [weak = juce::WeakReference<CategorizedFileChooserSaver> (this), path = entry.fullPath]
                 (int result, const juce::String& text)
                 {
@@ -498,12 +517,13 @@ void CategorizedFileChooserSaver::deleteRow (int row)
         return;
     }
 
-    // A link goes itself; what it points at stays.
-    file.deleteFile();
+    // A link goes itself; what it points at stays. The removal happens in the
+    // folder held open and checked again right before it.
+    juce::String refusal;
 
-    if (file.exists() || file.isSymbolicLink())
+    if (! linksafe::removeFile (file, getStoreRule().placeCheckFor (file), &refusal))
     {
-        refuse (title, "\"" + entry.name + "\" could not be deleted.");
+        refuse (title, "\"" + entry.name + "\" could not be deleted." + (refusal.isNotEmpty() ? "\n\n" + refusal : juce::String()));
         return;
     }
 
@@ -524,6 +544,12 @@ void CategorizedFileChooserSaver::renameRow (int row, const juce::String& newNam
         return;
 
     const juce::String title ("Rename");
+    auto& entry = entries[(size_t) row];
+
+    // The name unchanged (as the prompt showed it, on one line) is no rename,
+    // whatever the rules for new names would say of it.
+    if (newName == entry.name || newName == documentfolders::oneLineName (entry.name))
+        return;
 
     if (const auto why = documentfolders::whyDocumentNameIsRefused (newName); why.isNotEmpty())
     {
@@ -531,7 +557,6 @@ void CategorizedFileChooserSaver::renameRow (int row, const juce::String& newNam
         return;
     }
 
-    auto& entry = entries[(size_t) row];
     const juce::File from (entry.fullPath);
     const auto to = documentfolders::childOf (from.getParentDirectory(), newName + APP_EXTENSION);
 
@@ -552,7 +577,9 @@ void CategorizedFileChooserSaver::renameRow (int row, const juce::String& newNam
 
     using documentfolders::MoveResult;
 
-    switch (documentfolders::moveFileByCopy (from, to, getStoreRule().placeCheckFor (to)))
+    juce::String refusal;
+
+    switch (documentfolders::moveFileByCopy (from, to, getStoreRule().placeCheckFor (to), &refusal))
     {
         case MoveResult::unchanged:
             return;
@@ -563,7 +590,8 @@ void CategorizedFileChooserSaver::renameRow (int row, const juce::String& newNam
 
         case MoveResult::failed:
         case MoveResult::originalKept:
-            refuse (title, "\"" + entry.name + "\" could not be renamed. Nothing was changed.");
+            refuse (title, "\"" + entry.name + "\" could not be renamed. Nothing was changed."
+                               + (refusal.isNotEmpty() ? "\n\n" + refusal : juce::String()));
             return;
 
         case MoveResult::moved:
@@ -679,7 +707,8 @@ void CategorizedFileChooserSaver::paintCell (juce::Graphics& g, int row, int col
         return;
 
     const auto& entry = entries[(size_t) row];
-    const auto text = column == titleColumn ? entry.name : formatLastModified (entry.lastModified);
+    const auto text = column == titleColumn ? documentfolders::oneLineName (entry.name)
+                                            : formatLastModified (entry.lastModified);
 
     g.setColour (fileTable.findColour (juce::ListBox::textColourId));
     g.drawText (text, 2, 0, width - 4, height, juce::Justification::centredLeft, true);
@@ -710,5 +739,5 @@ void CategorizedFileChooserSaver::sortOrderChanged (int column, bool forwards)
 void CategorizedFileChooserSaver::selectedRowsChanged (int lastRowSelected)
 {
     if (juce::isPositiveAndBelow (lastRowSelected, (int) entries.size()))
-        setNameText (entries[(size_t) lastRowSelected].name);
+        setNameText (documentfolders::oneLineName (entries[(size_t) lastRowSelected].name));
 }

@@ -52,7 +52,8 @@ public:
 
     // The documents of a folder, one level only, in the order the file system
     // gives them: files whose extension is exactly ".sng" and that the glancer
-    // accepts. The folder is created when it is missing.
+    // accepts. Names that are no usable text (linksafe::isUsableName) are left
+    // out. A folder that is missing lists nothing and is not made.
     static void listFile (const juce::File& directory, std::vector<Entry>& out, const FileGlancer& glancer);
 
     // By name (code points, letter case counting) or by modification time.

@@ -114,16 +114,12 @@ namespace
     {
         const auto now = juce::Time::currentTimeMillis();
 
-        for (const auto& name : linksafe::namesIn (folder))
-        {
-            struct stat info {};
-
-            if (filereplacement::isTemporaryName (juce::String::fromUTF8 (name.c_str()))
-                && ::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISREG (info.st_mode)
-                && now - (juce::int64) info.st_mtime * 1000 > filereplacement::staleTemporaryAgeMs)
-                ::unlinkat (folder, name.c_str(), 0);
-        }
+        // Only names this code could have given: a name that is no usable text
+        // is nobody's temporary of ours, and is never made into a string.
+        for (const auto& entry : linksafe::entriesIn (folder))
+            if (! entry.isLink && entry.isFile && filereplacement::isTemporaryName (entry.name)
+                && now - entry.modifiedMs > filereplacement::staleTemporaryAgeMs)
+                ::unlinkat (folder, entry.name.toRawUTF8(), 0);
     }
 
     // Creates a new, empty temporary file beside the target, never wider in its

@@ -1,5 +1,7 @@
 #include "model/LinkSafeFiles.h"
 
+#include "model/DocumentFileFormat.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -30,10 +32,13 @@ namespace
         return callback;
     }
 
+    juce::File linkSafeFileOf (const std::string& path);
+
     void linkSafeOpenRaceWindow (const std::string& path)
     {
         if (auto& callback = linkSafeRaceWindow())
-            callback (juce::File (juce::String::fromUTF8 (path.c_str())));
+            if (linksafe::isUsableName (path))
+                callback (linkSafeFileOf (path));
     }
 
     std::string linkSafeJoin (const std::string& folder, const std::string& name)
@@ -46,9 +51,36 @@ namespace
         return file.getFullPathName().toStdString();
     }
 
+    // A path put together from what the file system gave: a link's target, a
+    // real path, a name read from a folder. Bytes that are no usable text name
+    // nothing the framework could hold, so they give the empty File.
     juce::File linkSafeFileOf (const std::string& path)
     {
-        return juce::File (juce::String::fromUTF8 (path.c_str()));
+        if (path.empty() || ! linksafe::isUsableName (path))
+            return {};
+
+        return juce::File (juce::String::fromUTF8 (path.data(), (int) path.size()));
+    }
+
+    juce::String linkSafeSystemReason (int error)
+    {
+        const char* text = std::strerror (error);
+        const std::string bytes (text != nullptr ? text : "");
+        return linksafe::isUsableName (bytes) ? juce::String::fromUTF8 (bytes.data(), (int) bytes.size()) + "."
+                                              : juce::String ("Error ") + juce::String (error) + ".";
+    }
+
+    bool linkSafeRefuse (juce::String* refusal, const juce::String& why)
+    {
+        if (refusal != nullptr)
+            *refusal = why;
+
+        return false;
+    }
+
+    juce::int64 linkSafeMilliseconds (const struct timespec& time)
+    {
+        return (juce::int64) time.tv_sec * 1000 + (juce::int64) time.tv_nsec / 1000000;
     }
 
     bool linkSafeRealPath (const std::string& path, std::string& real)
@@ -259,15 +291,22 @@ namespace
         }
     }
 
-    // Removes a name this code created, unless something else has taken it since.
+    // Removes a name this code created (`made` is what it was then), unless
+    // something else has taken it since.
+    void linkSafeRemoveIfSame (int folder, const std::string& name, const struct stat& made)
+    {
+        struct stat there {};
+
+        if (::fstatat (folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && linkSafeSameObject (made, there))
+            ::unlinkat (folder, name.c_str(), 0);
+    }
+
     void linkSafeRemoveOwn (int folder, const std::string& name, int created)
     {
-        struct stat own {}, there {};
+        struct stat own {};
 
-        if (::fstat (created, &own) == 0
-            && ::fstatat (folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
-            && linkSafeSameObject (own, there))
-            ::unlinkat (folder, name.c_str(), 0);
+        if (::fstat (created, &own) == 0)
+            linkSafeRemoveIfSame (folder, name, own);
     }
 
     bool linkSafeCopyFileAt (int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
@@ -401,6 +440,43 @@ namespace
 
         return why.isEmpty();
     }
+
+    // The folder of a place, held open for a change in it, once the place has
+    // been allowed.
+    FileDescriptor linkSafeOpenToChange (const LinkSafePlace& place, const juce::File& file,
+                                         const linksafe::PlaceCheck& mayChange, juce::String* refusal)
+    {
+        if (! place.valid)
+        {
+            linkSafeRefuse (refusal, "\"" + file.getFileName() + "\" is not a name in a folder that can be found.");
+            return {};
+        }
+
+        if (! linkSafeAllowed (mayChange, place.resolved(), refusal))
+            return {};
+
+        auto folder = linksafe::openRealFolder (place.realFolder);
+
+        if (! folder.isOpen())
+            linkSafeRefuse (refusal, linkSafeSystemReason (errno));
+
+        return folder;
+    }
+
+    // Right before a change: the folder held open is still the one its real path
+    // names, and the path still leads to an allowed place in it.
+    bool linkSafeStillAllowed (int folder, const LinkSafePlace& place, const juce::File& file,
+                               const linksafe::PlaceCheck& mayChange, juce::String* refusal)
+    {
+        const auto again = linkSafePlaceOf (file);
+
+        if (! again.valid || again.realFolder != place.realFolder || ! linksafe::isStillAt (folder, place.realFolder))
+            return linkSafeRefuse (refusal, "The folder of \"" + file.getFileName()
+                                                + "\" was moved or replaced meanwhile.");
+
+        return linkSafeAllowed (mayChange, again.resolved(), refusal);
+    }
+
 }
 
 namespace linksafe
@@ -470,6 +546,88 @@ namespace linksafe
 
         ::closedir (listing);
         return names;
+    }
+
+    bool isUsableName (const std::string& bytes)
+    {
+        return bytes.find ('\0') == std::string::npos && documentfile::isWellFormedUtf8 (bytes.data(), bytes.size());
+    }
+
+    std::vector<Entry> entriesIn (int folder)
+    {
+        std::vector<Entry> entries;
+
+        for (const auto& name : namesIn (folder))
+        {
+            if (! isUsableName (name))
+                continue;
+
+            struct stat own {};
+
+            if (::fstatat (folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;   // gone meanwhile
+
+            Entry entry;
+            entry.name = juce::String::fromUTF8 (name.data(), (int) name.size());
+            entry.isLink = S_ISLNK (own.st_mode);
+
+            // What a link leads to, without opening it: a FIFO or a device sees nothing.
+            struct stat target = own;
+
+            if (! entry.isLink || ::fstatat (folder, name.c_str(), &target, 0) == 0)
+            {
+                entry.isFolder = S_ISDIR (target.st_mode);
+                entry.isFile = S_ISREG (target.st_mode);
+                entry.modifiedMs = linkSafeMilliseconds (target.st_mtim);
+            }
+
+            entries.push_back (std::move (entry));
+        }
+
+        return entries;
+    }
+
+    FileDescriptor openFolderToRead (const juce::File& folder)
+    {
+        const auto real = resolve (folder);
+        return real != juce::File() ? openRealFolder (real) : FileDescriptor();
+    }
+
+    FileDescriptor openSubFolder (int folderDescriptor, const juce::String& name)
+    {
+        return linkSafeOpenFolderAt (folderDescriptor, name.toStdString());
+    }
+
+    juce::File entryFile (const juce::File& folder, const juce::String& name)
+    {
+        const auto path = folder.getFullPathName();
+        return juce::File (path == "/" ? "/" + name : path + "/" + name);
+    }
+
+    std::vector<Entry> entriesOf (const juce::File& folder)
+    {
+        const auto open = openFolderToRead (folder);
+        return open.isOpen() ? entriesIn (open.get()) : std::vector<Entry>();
+    }
+
+    FileDescriptor openFolderItself (const juce::File& folder, juce::File* realFolder)
+    {
+        const auto place = linkSafePlaceOf (folder);
+
+        if (! place.valid)
+            return {};
+
+        const auto parent = openRealFolder (place.realFolder);
+
+        if (! parent.isOpen())
+            return {};
+
+        FileDescriptor opened (linkSafeOpenFolderAt (parent.get(), place.name));
+
+        if (opened.isOpen() && realFolder != nullptr)
+            *realFolder = place.resolved();
+
+        return opened;
     }
 
     bool isStillAt (int folderDescriptor, const juce::File& realFolder)
@@ -580,6 +738,130 @@ namespace linksafe
 
         return target.has_value() && ! target->empty() && toFolder.isOpen()
                && ::symlinkat (target->c_str(), toFolder.get(), destination.name.c_str()) == 0;
+    }
+
+    bool removeFile (const juce::File& file, const PlaceCheck& mayChange, juce::String* refusal)
+    {
+        const auto place = linkSafePlaceOf (file);
+        const auto folder = linkSafeOpenToChange (place, file, mayChange, refusal);
+
+        if (! folder.isOpen())
+            return false;
+
+        linkSafeOpenRaceWindow (linkSafePathOf (file));
+
+        if (! linkSafeStillAllowed (folder.get(), place, file, mayChange, refusal))
+            return false;
+
+        struct stat info {};
+
+        if (::fstatat (folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return linkSafeRefuse (refusal, linkSafeSystemReason (errno));
+
+        if (S_ISDIR (info.st_mode))
+            return linkSafeRefuse (refusal, "\"" + file.getFileName() + "\" is a folder.");
+
+        if (::unlinkat (folder.get(), place.name.c_str(), 0) != 0)
+            return linkSafeRefuse (refusal, linkSafeSystemReason (errno));
+
+        return true;
+    }
+
+    bool makeFolder (const juce::File& newFolder, const PlaceCheck& mayChange, juce::String* refusal)
+    {
+        const auto place = linkSafePlaceOf (newFolder);
+        const auto folder = linkSafeOpenToChange (place, newFolder, mayChange, refusal);
+
+        if (! folder.isOpen())
+            return false;
+
+        linkSafeOpenRaceWindow (linkSafePathOf (newFolder));
+
+        if (! linkSafeStillAllowed (folder.get(), place, newFolder, mayChange, refusal))
+            return false;
+
+        if (::mkdirat (folder.get(), place.name.c_str(), 0777) != 0)
+            return linkSafeRefuse (refusal, linkSafeSystemReason (errno));
+
+        return true;
+    }
+
+    RenameResult renameByCopy (const juce::File& from, const juce::File& to, const PlaceCheck& mayChange,
+                               juce::String* refusal)
+    {
+        const auto source = linkSafePlaceOf (from);
+        const auto destination = linkSafePlaceOf (to);
+
+        if (! source.valid || ! destination.valid || source.realFolder != destination.realFolder)
+        {
+            linkSafeRefuse (refusal, "\"" + to.getFileName() + "\" does not lie beside \"" + from.getFileName() + "\".");
+            return RenameResult::failed;
+        }
+
+        if (! linkSafeAllowed (mayChange, destination.resolved(), refusal))
+            return RenameResult::failed;
+
+        const auto folder = linkSafeOpenToChange (source, from, mayChange, refusal);
+
+        if (! folder.isOpen())
+            return RenameResult::failed;
+
+        struct stat original {}, taken {};
+
+        if (::fstatat (folder.get(), destination.name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            return RenameResult::nameTaken;
+
+        if (::fstatat (folder.get(), source.name.c_str(), &original, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            linkSafeRefuse (refusal, linkSafeSystemReason (errno));
+            return RenameResult::failed;
+        }
+
+        // The copy, created new under the new name: never through a link that
+        // takes that name meanwhile.
+        linkSafeOpenRaceWindow (linkSafePathOf (to));
+        bool copied = false;
+
+        if (S_ISLNK (original.st_mode))
+        {
+            const auto target = linkSafeReadLink (folder.get(), source.name);
+            copied = target.has_value() && ! target->empty()
+                     && ::symlinkat (target->c_str(), folder.get(), destination.name.c_str()) == 0;
+        }
+        else if (S_ISREG (original.st_mode))
+        {
+            copied = linkSafeCopyFileAt (folder.get(), source.name, folder.get(), destination.name);
+        }
+
+        struct stat made {};
+
+        if (! copied || ::fstatat (folder.get(), destination.name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            if (refusal != nullptr && refusal->isEmpty())
+                *refusal = "The copy under the new name could not be made complete.";
+
+            return RenameResult::failed;
+        }
+
+        // The original goes from the folder held open, and only while that is
+        // still the folder checked; otherwise the copy goes again.
+        linkSafeOpenRaceWindow (linkSafePathOf (from));
+
+        if (! linkSafeStillAllowed (folder.get(), source, from, mayChange, refusal))
+        {
+            linkSafeRemoveIfSame (folder.get(), destination.name, made);
+            return RenameResult::failed;
+        }
+
+        if (::unlinkat (folder.get(), source.name.c_str(), 0) != 0)
+        {
+            const auto error = errno;
+            linkSafeRemoveIfSame (folder.get(), destination.name, made);
+            linkSafeRefuse (refusal, linkSafeSystemReason (error));
+            return RenameResult::failed;
+        }
+
+        return RenameResult::renamed;
     }
 
     void setRaceWindowForTests (std::function<void (const juce::File&)> callback)

@@ -32,8 +32,56 @@ namespace linksafe
     FileDescriptor openRealFolder (const juce::File& realFolder);
 
     // The names in the open folder, "." and ".." left out; none when it cannot be
-    // read.
+    // read. These are the file system's bytes, whatever they are: only for steps
+    // that act on them as bytes (removing or copying a whole tree). Anything that
+    // shows, counts or chooses by name lists with entriesIn instead.
     std::vector<std::string> namesIn (int folderDescriptor);
+
+    // Whether bytes read from the file system (a name, a link's target, a real
+    // path) may become framework text: UTF-8 in the strict sense, with no overlong
+    // form, no surrogate, nothing past U+10FFFF and no zero byte. The framework's
+    // string takes anything else wrongly (an overlong zero stops its count of the
+    // text while the copy runs on past the end), so a name that is not is never
+    // made into a string or a File at all.
+    bool isUsableName (const std::string& bytes);
+
+    // One entry of a folder listing.
+    struct Entry
+    {
+        juce::String name;
+        bool isLink = false;            // the entry itself is a symbolic link
+        bool isFolder = false;          // it is a folder, or a link that leads to one
+        bool isFile = false;            // it is a regular file, or a link that leads to one
+        juce::int64 modifiedMs = 0;     // of what it leads to; 0 when that cannot be read
+    };
+
+    // The entries of the open folder whose names are usable (isUsableName), "."
+    // and ".." left out, in the order the file system gives them. Names that are
+    // not usable are left out: they cannot be shown, opened or counted.
+    std::vector<Entry> entriesIn (int folderDescriptor);
+
+    // Opens a folder to read it, the links on its path followed as resolve
+    // follows them; closed (isOpen() false) when it is no folder or cannot be
+    // opened.
+    FileDescriptor openFolderToRead (const juce::File& folder);
+
+    // The File of an entry listed in `folder`: exactly folder/name. (The
+    // framework's getChildFile would read a name starting with "~" as a path
+    // from a home folder.)
+    juce::File entryFile (const juce::File& folder, const juce::String& name);
+
+    // entriesIn over openFolderToRead: none when the folder cannot be opened.
+    std::vector<Entry> entriesOf (const juce::File& folder);
+
+    // Opens the folder of that name inside an open folder, following no link;
+    // closed when it is not a folder (a link to one included).
+    FileDescriptor openSubFolder (int folderDescriptor, const juce::String& name);
+
+    // Opens a folder whose own name must not be a link: the path to it is
+    // resolved (as resolve does), then the folder itself is opened without
+    // following a link. `realFolder`, when given, receives the real path that was
+    // opened. Closed when the folder is missing, is a link or is no folder.
+    FileDescriptor openFolderItself (const juce::File& folder, juce::File* realFolder = nullptr);
 
     // Whether the open folder is still the one its real path names.
     bool isStillAt (int folderDescriptor, const juce::File& realFolder);
@@ -62,6 +110,35 @@ namespace linksafe
     // them. Anything that is neither a file, a folder nor a link fails the copy.
     // A copy that fails is removed again, as removeTree removes.
     bool copyTree (const juce::File& from, const juce::File& to, const PlaceCheck& mayChange = {});
+
+    // Removes one file (or link, as a link) in a folder held open: the path's
+    // folder is resolved once, `mayChange` is asked about the place (the real
+    // path of the folder plus the name), the folder is opened without following a
+    // link, and right before the removal both are checked again: the folder held
+    // open must still be the one its real path names and the place must still be
+    // allowed. A folder is not removed. `refusal` receives why nothing was
+    // removed (the check's answer, or the system's reason).
+    bool removeFile (const juce::File& file, const PlaceCheck& mayChange = {}, juce::String* refusal = nullptr);
+
+    // Makes a new folder the same way (mkdirat in its parent held open, after
+    // the same checks). Fails when anything of that name is there already.
+    bool makeFolder (const juce::File& folder, const PlaceCheck& mayChange = {}, juce::String* refusal = nullptr);
+
+    enum class RenameResult
+    {
+        renamed,
+        nameTaken,          // something of the new name is there: nothing was done
+        failed              // nothing changed: a copy made is taken away again
+    };
+
+    // Renames a file or a link within one folder by copying: the copy is made
+    // under the new name in the folder held open (created new, read back equal;
+    // a link is copied as a link), and the original is removed from that same
+    // folder once the folder and the place have been checked again. When the
+    // check fails the copy is taken away again and nothing has changed. `from`
+    // and `to` must lie in the same folder.
+    RenameResult renameByCopy (const juce::File& from, const juce::File& to, const PlaceCheck& mayChange = {},
+                               juce::String* refusal = nullptr);
 
     // Tests only: when set, called with an entry's path between looking at it and
     // acting on it (entering a folder to empty it, creating a copy), so a test can

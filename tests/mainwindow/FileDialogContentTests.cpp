@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/GuiTestSupport.h"
+#include "common/RawNames.h"
 #include "FileDialogTestSupport.h"
 
 #include "mainwindow/DocumentFolderRules.h"
@@ -947,6 +948,187 @@ TEST_F (FileDialogContent, ARenameNeverWritesThroughALinkThatTakesTheNewNameMean
     EXPECT_EQ (d.getEntries()[(size_t) rowOf ("Song")].fullPath, song.getFullPathName());
     EXPECT_FALSE (user.getChildFile ("Tour").exists()) << "a folder copy that failed is taken away again";
     EXPECT_EQ (itemFor (set)->directory, set);
+}
+
+TEST_F (FileDialogContent, DeleteAndRenameNeverRemoveThroughAFolderSwappedForALink)
+{
+    const auto outside = root.getChildFile ("Outside");
+    const auto theirs = document (outside, "Victim", "<Pulsewright>theirs</Pulsewright>");
+    const auto sub = user.getChildFile ("sub");
+    const auto away = user.getChildFile ("away");
+
+    struct Case
+    {
+        const char* what;
+        juce::File swappedAt;       // the step's last look before it acts
+        std::function<void (CategorizedFileChooserSaver&)> step;
+        const char* refusal;
+    };
+
+    const Case cases[] = {
+        { "Delete", sub.getChildFile ("Victim.sng"),
+          [&] (CategorizedFileChooserSaver& d) { d.deleteRow (rowOf ("Victim")); }, "could not be deleted" },
+        { "Rename, once the copy appears", sub.getChildFile ("Renamed.sng"),
+          [&] (CategorizedFileChooserSaver& d) { d.renameRow (rowOf ("Victim"), "Renamed"); }, "could not be renamed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rawnames::removeTree (sub);
+        rawnames::removeTree (away);
+        document (sub, "Victim", "<Pulsewright>mine</Pulsewright>");
+        told.told.clear();
+
+        auto& d = build();
+        select (sub);
+        ASSERT_GE (rowOf ("Victim"), 0);
+
+        // Right then `sub` is moved away and a link to the outside folder takes its name.
+        auto reached = std::make_shared<bool> (false);
+        {
+            SwapInAt swap (c.swappedAt, [&, reached]
+            {
+                *reached = true;
+                ASSERT_TRUE (sub.moveFileTo (away));
+                ASSERT_TRUE (makeLink (sub, outside));
+            });
+
+            c.step (d);
+        }
+
+        EXPECT_TRUE (*reached) << "the step looks once more right before it acts";
+        EXPECT_EQ (theirs.loadFileAsString(), "<Pulsewright>theirs</Pulsewright>") << "the outside document stays";
+        EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFiles), 1) << "and nothing joins it";
+        EXPECT_TRUE (away.getChildFile ("Victim.sng").existsAsFile()) << "the original stays where it went";
+        EXPECT_FALSE (away.getChildFile ("Renamed.sng").exists()) << "a copy made for a rename goes again";
+        EXPECT_TRUE (told.lastMessage().contains (c.refusal)) << told.lastMessage();
+
+        sub.deleteFile();
+    }
+}
+
+TEST_F (FileDialogContent, AFolderThatTurnedIntoALinkOrWentIsNeverMadeAgainFromTheTree)
+{
+    const auto outside = root.getChildFile ("Outside");
+    outside.createDirectory();
+    const auto sub = user.getChildFile ("sub");
+    const auto deeper = sub.getChildFile ("deep").getChildFile ("deeper");
+    const auto gone = user.getChildFile ("gone");
+    ASSERT_TRUE (deeper.createDirectory() && gone.createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        juce::File selected;
+        std::function<void()> change;       // after the tree was read
+    };
+
+    const Case cases[] = {
+        { "a folder above became a link to an outside folder", deeper, [&]
+          {
+              ASSERT_TRUE (sub.moveFileTo (root.getChildFile ("away")));
+              ASSERT_TRUE (makeLink (sub, outside));
+
+              // Adding a folder below the stale item is refused, with the reason.
+              itemFor (sub.getChildFile ("deep"))->addDirectoryNamed ("New");
+              EXPECT_EQ (told.lastTitle(), "Add directory");
+              EXPECT_TRUE (told.lastMessage().contains ("outside")) << told.lastMessage();
+          } },
+        { "the folder was removed", gone, [&] { ASSERT_TRUE (gone.deleteRecursively()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& d = build();
+        ASSERT_NE (itemFor (c.selected), nullptr);
+
+        c.change();
+        itemFor (c.selected)->setSelected (true, true, juce::sendNotification);
+
+        // The tree is read anew, and the dialog stays in a folder that is there.
+        EXPECT_TRUE (guitest::runUntil ([&] { return itemFor (c.selected) == nullptr; }));
+        EXPECT_EQ (d.getCurrentDirectory(), user);
+        EXPECT_EQ (d.getDirectoryView().getSelectedItem(), itemFor (user));
+    }
+
+    EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing was made outside";
+    EXPECT_FALSE (gone.exists()) << "a folder that went is not made again";
+    ASSERT_NE (itemFor (sub), nullptr);
+    EXPECT_EQ (itemFor (sub)->getNumSubItems(), 0) << "the link is shown, not entered";
+}
+
+TEST_F (FileDialogContent, NamesThatAreNotTextAreNeitherListedNorCountedNorInTheTree)
+{
+    // Removed by name bytes whatever happens here: the fixture's own removal
+    // lists through the framework.
+    struct RawCleanUp { juce::File folder; ~RawCleanUp() { rawnames::removeTree (folder); } } cleanUp { root };
+
+    const auto set = user.getChildFile ("Set");
+    set.createDirectory();
+    juce::StringArray expected;
+
+    for (const auto& name : rawnames::documentNames())
+    {
+        ASSERT_TRUE (rawnames::makeFile (user, name.bytes, documentText.toStdString())) << name.what;
+        ASSERT_TRUE (rawnames::makeFile (set, name.bytes, documentText.toStdString())) << name.what;
+
+        if (name.usable)
+            expected.add (juce::String::fromUTF8 (name.bytes.data(), (int) name.bytes.size()).dropLastCharacters (4));
+    }
+
+    ASSERT_TRUE (rawnames::makeFolder (user, "Folder\xe9"));
+    ASSERT_TRUE (rawnames::makeFolder (user, "B\xc1\xa1nd"));
+    ASSERT_TRUE (rawnames::makeFile (user, "Folder\xe9/Inside.sng", documentText.toStdString()));
+
+    auto& d = build();
+    d.sortOrderChanged (CategorizedFileChooserSaver::titleColumn, true);
+
+    auto shown = namesShown (d);
+    shown.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (shown, expected);
+
+    auto* userItem = itemFor (user);
+    ASSERT_NE (userItem, nullptr);
+    ASSERT_EQ (userItem->getNumSubItems(), 1) << "only \"Set\" is a folder with a name that is text";
+    EXPECT_EQ (dynamic_cast<FileTreeViewItem*> (userItem->getSubItem (0))->directory, set);
+
+    const auto usable = (int) expected.size();
+    EXPECT_EQ (documentfolders::countDocuments (set), usable);
+    EXPECT_EQ (documentfolders::countDocuments (user), 2 * usable);
+    EXPECT_TRUE (itemFor (set)->getRemoveMessage().contains ("It holds " + juce::String (usable) + " documents."));
+
+    // Removing the folder removes the names that are not text too.
+    itemFor (set)->removeDirectoryConfirmed();
+    EXPECT_FALSE (set.exists());
+    EXPECT_TRUE (told.told.empty()) << told.lastMessage();
+}
+
+TEST_F (FileDialogContent, ListedDocumentsLoadWhateverTheirNamesHold)
+{
+    auto& d = build();
+
+    for (const auto& name : rawnames::documentNames())
+    {
+        if (! name.usable)
+            continue;
+
+        SCOPED_TRACE (name.what);
+        ASSERT_TRUE (rawnames::makeFile (user, name.bytes, documentText.toStdString()));
+        const auto shown = juce::String::fromUTF8 (name.bytes.data(), (int) name.bytes.size()).dropLastCharacters (4);
+
+        d.refreshListing();
+        loaded.clear();
+        told.told.clear();
+        d.getFileTable().selectRow (rowOf (shown));
+        d.loadClicked();
+
+        ASSERT_EQ (loaded.size(), 1) << told.lastMessage();
+        EXPECT_EQ (loaded[0].toStdString(), rawnames::pathOf (user, name.bytes));
+        EXPECT_TRUE (told.told.empty());
+    }
 }
 
 //==============================================================================

@@ -70,19 +70,28 @@ TEST (FileDialogRules, NamesThatWouldLeaveTheirFolderAreRefused)
         { "three dots", "...", false },
         { "a tilde inside", "a~b", false },
         { "non-ASCII", juce::String (juce::CharPointer_UTF8 ("Gro\xc3\x9f \xc3\xbc")), false },
-        // Invisible characters: controls (Cc) and format characters (Cf).
+        // Controls (Cc) and the bidirectional controls, which make a name show
+        // as something it is not.
         { "a next-line control, U+0085", juce::String ("Next") + juce::String::charToString (0x85) + "Line", true },
         { "a right-to-left override, U+202E", juce::String ("Song") + juce::String::charToString (0x202e) + "gns.exe", true },
-        { "a zero-width space, U+200B", juce::String ("Zero") + juce::String::charToString (0x200b) + "Width", true },
-        { "a right-to-left mark, U+200F", juce::String::charToString (0x200f) + "Mark", true },
         { "a left-to-right embedding, U+202A", juce::String::charToString (0x202a) + "Embed", true },
-        { "a word joiner, U+2060", juce::String ("Word") + juce::String::charToString (0x2060) + "Joiner", true },
+        { "a pop directional formatting, U+202C", juce::String ("Pop") + juce::String::charToString (0x202c), true },
+        { "a left-to-right isolate, U+2066", juce::String::charToString (0x2066) + "Iso", true },
         { "a first-strong isolate, U+2068", juce::String ("Iso") + juce::String::charToString (0x2068), true },
-        { "a byte order mark, U+FEFF", juce::String::charToString (0xfeff) + "Bom", true },
-        { "a soft hyphen, U+00AD", juce::String ("Soft") + juce::String::charToString (0xad) + "Hyphen", true },
-        { "an Arabic letter mark, U+061C", juce::String ("Arabic") + juce::String::charToString (0x61c), true },
-        { "a Mongolian vowel separator, U+180E", juce::String ("Mongol") + juce::String::charToString (0x180e), true },
-        { "a language tag, U+E0001", juce::String ("Tag") + juce::String::charToString (0xe0001), true },
+        { "a pop directional isolate, U+2069", juce::String ("Iso") + juce::String::charToString (0x2069), true },
+        // Other invisible format characters are parts of real names: joiners in
+        // Persian, Urdu and Kurdish spelling, in emoji sequences and in Sinhala
+        // and Malayalam conjuncts, the soft hyphen.
+        { "a zero-width non-joiner, U+200C (Persian)",
+          juce::String (juce::CharPointer_UTF8 ("\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85")), false },
+        { "a zero-width joiner, U+200D (an emoji sequence)",
+          juce::String (juce::CharPointer_UTF8 ("Band \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x8e\xa4")), false },
+        { "a zero-width joiner, U+200D (a Sinhala conjunct)",
+          juce::String (juce::CharPointer_UTF8 ("\xe0\xb6\x9a\xe0\xb7\x8a\xe2\x80\x8d\xe0\xb6\xbb")), false },
+        { "a soft hyphen, U+00AD", juce::String ("Soft") + juce::String::charToString (0xad) + "Hyphen", false },
+        { "a zero-width space, U+200B", juce::String ("Zero") + juce::String::charToString (0x200b) + "Width", false },
+        { "a right-to-left mark, U+200F", juce::String::charToString (0x200f) + "Mark", false },
+        { "a word joiner, U+2060", juce::String ("Word") + juce::String::charToString (0x2060) + "Joiner", false },
         { "a no-break space (visible as a blank)", juce::String ("No") + juce::String::charToString (0xa0) + "Break", false },
         { "a hyphen, U+2010 (visible)", juce::String ("Hy") + juce::String::charToString (0x2010) + "phen", false },
     };
@@ -277,11 +286,12 @@ TEST (FileDialogRules, ListingTakesTheAcceptedDocumentsOfTheFolderItselfOnly)
     EXPECT_EQ (rows[0].lastModified / 1000, when.toMilliseconds() / 1000);
     EXPECT_EQ (glancer.asked, 2) << "only the two \".sng\" files are read";
 
-    // A folder that is not there yet is made, and lists nothing.
+    // A folder that is not there lists nothing, and is not made: the listing
+    // never makes a folder where a stale path leads.
     const auto missing = scratch.folder.getChildFile ("not yet");
     CategorizedFileChooserSaver::listFile (missing, rows, glancer);
     EXPECT_TRUE (rows.empty());
-    EXPECT_TRUE (missing.isDirectory());
+    EXPECT_FALSE (missing.exists());
 }
 
 TEST (FileDialogRules, FolderCountsIncludeEveryLevelButNoLinkedFolder)

@@ -76,17 +76,23 @@ namespace
             return folder.findChildFiles (juce::File::findFiles, false, "*.sng");
         }
 
-        // count backups with modification times one second apart, oldest first.
+        // count backups named a second apart, a month ago, oldest first.
         std::vector<juce::File> makeBackups (int count)
+        {
+            return makeBackupsIn (folder, count);
+        }
+
+        static std::vector<juce::File> makeBackupsIn (const juce::File& where, int count)
         {
             std::vector<juce::File> made;
             const auto base = juce::Time::getCurrentTime() - juce::RelativeTime::days (30);
 
             for (int i = 0; i < count; ++i)
             {
-                auto file = folder.getChildFile ("old" + juce::String (i).paddedLeft ('0', 3) + ".sng");
+                const auto moment = base + juce::RelativeTime::seconds (i);
+                auto file = where.getChildFile (TempelloPluginAudioProcessor::getBackupFileName (moment));
                 file.replaceWithText ("old");
-                file.setLastModificationTime (base + juce::RelativeTime::seconds (i));
+                file.setLastModificationTime (moment);
                 made.push_back (file);
             }
 
@@ -431,6 +437,16 @@ TEST_F (BackupFolder, OtherFilesAndSubFoldersAreNeitherCountedNorDeleted)
     notes.replaceWithText ("keep me");
     notes.setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
 
+    // Documents of the user's that someone put here: named otherwise than the
+    // backup writer names its files, older than every backup.
+    std::vector<juce::File> songs;
+    for (auto name : { "My Song.sng", "20240101.sng", "20240101T000000.000+0100 copy.sng" })
+    {
+        songs.push_back (folder.getChildFile (name));
+        songs.back().replaceWithText ("<Pulsewright/>");
+        songs.back().setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+    }
+
     const auto sub = folder.getChildFile ("older");
     sub.createDirectory();
     const auto nested = sub.getChildFile ("nested.sng");
@@ -440,9 +456,61 @@ TEST_F (BackupFolder, OtherFilesAndSubFoldersAreNeitherCountedNorDeleted)
     TempelloPluginAudioProcessor processor;
     stateOf (processor);
 
-    EXPECT_EQ (backups().size(), 100);
+    EXPECT_EQ (backups().size(), 100 + (int) songs.size());
     EXPECT_TRUE (notes.existsAsFile());
     EXPECT_TRUE (nested.existsAsFile());
+
+    for (const auto& song : songs)
+        EXPECT_TRUE (song.existsAsFile()) << song.getFileName();
+}
+
+// Someone has put a link where the backup folder belongs: to a folder of the
+// user's songs, or to "User Data". A backup step takes no folder but the
+// backup folder itself, so it neither writes there nor removes anything.
+TEST_F (BackupFolder, ABackupFolderThatIsALinkIsNeitherPrunedNorWrittenTo)
+{
+    const auto userData = folder.getSiblingFile (USER_SEQUENCE_DIR_NAME);
+    const auto songsFolder = testsupport::getTestHome().getChildFile ("My songs");
+
+    struct Case { const char* what; juce::File target; };
+    const Case cases[] = { { "a folder of the user's songs", songsFolder },
+                           { "User Data", userData } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.target.deleteRecursively();
+        ASSERT_TRUE (c.target.createDirectory());
+
+        // 120 songs, some of them even named as backups are.
+        std::vector<juce::File> songs;
+        for (int i = 0; i < 100; ++i)
+        {
+            songs.push_back (c.target.getChildFile ("Song " + juce::String (i) + ".sng"));
+            songs.back().replaceWithText ("<Pulsewright/>");
+        }
+        for (const auto& named : makeBackupsIn (c.target, 20))
+            songs.push_back (named);
+
+        ASSERT_TRUE (folder.deleteRecursively());
+        ASSERT_TRUE (juce::File::createSymbolicLink (folder, c.target.getFullPathName(), false));
+
+        TempelloPluginAudioProcessor processor;
+        stateOf (processor);
+        TempelloPluginAudioProcessor::pruneBackups (folder, 1);
+
+        int left = 0;
+        for (const auto& song : songs)
+            left += song.existsAsFile() ? 1 : 0;
+
+        EXPECT_EQ (left, 120) << "none of the songs was removed";
+        EXPECT_EQ (c.target.getNumberOfChildFiles (juce::File::findFiles), 120) << "and nothing was written there";
+        EXPECT_TRUE (folder.isSymbolicLink()) << "the link stays as it is";
+
+        folder.deleteFile();
+        c.target.deleteRecursively();
+        folder.createDirectory();
+    }
 }
 
 // A host may save the state several times a second; file times read in whole

@@ -1,0 +1,245 @@
+// The careful file layer as someone who can write into the user's folders
+// meets it: names that are not text, links whose targets are not text, and
+// folders swapped for links between a check and the step it allows.
+
+#include <gtest/gtest.h>
+
+#include "common/RawNames.h"
+#include "common/TestSupport.h"
+
+#include "model/LinkSafeFiles.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    class LinkSafeScratch
+    {
+    public:
+        LinkSafeScratch()
+            : folder (testsupport::getTestHome().getChildFile ("linksafe-" + juce::Uuid().toString()))
+        {
+            folder.createDirectory();
+        }
+
+        ~LinkSafeScratch() { rawnames::removeTree (folder); }
+
+        const juce::File folder;
+    };
+
+    // Runs `swap` once, when a step reaches `at`; removed with the scope.
+    struct SwapAt
+    {
+        SwapAt (const juce::File& at, std::function<void()> swap)
+        {
+            linksafe::setRaceWindowForTests ([at, swap, happened = reached] (const juce::File& path)
+            {
+                if (path == at && ! *happened)
+                {
+                    *happened = true;
+                    swap();
+                }
+            });
+        }
+
+        ~SwapAt() { linksafe::setRaceWindowForTests ({}); }
+
+        std::shared_ptr<bool> reached = std::make_shared<bool> (false);
+    };
+
+    // Moves the folder away and puts a link to `target` in its place.
+    void swapForLink (const juce::File& folder, const juce::File& movedTo, const juce::File& target)
+    {
+        ASSERT_EQ (::rename (folder.getFullPathName().toRawUTF8(), movedTo.getFullPathName().toRawUTF8()), 0);
+        ASSERT_TRUE (juce::File::createSymbolicLink (folder, target.getFullPathName(), false));
+    }
+
+    // Allows places inside `inside` only, once resolved.
+    linksafe::PlaceCheck onlyInside (const juce::File& inside)
+    {
+        return [real = linksafe::resolve (inside)] (const juce::File& resolved)
+        {
+            return resolved.isAChildOf (real) ? juce::String() : juce::String ("outside");
+        };
+    }
+}
+
+TEST (LinkSafeFiles, OnlyStrictUtf8NamesBecomeText)
+{
+    for (const auto& name : rawnames::documentNames())
+        EXPECT_EQ (linksafe::isUsableName (name.bytes), name.usable) << name.what;
+
+    EXPECT_FALSE (linksafe::isUsableName (std::string ("zero\0inside", 11)));
+    EXPECT_FALSE (linksafe::isUsableName ("\xc0\x80"));           // the two-byte overlong zero
+    EXPECT_FALSE (linksafe::isUsableName ("\xf8\x88\x80\x80\x80"));   // five bytes: no UTF-8 at all
+    EXPECT_TRUE (linksafe::isUsableName ("\xf4\x8f\xbf\xbf"));        // U+10FFFF, the last code point
+    EXPECT_TRUE (linksafe::isUsableName ("Gro\xc3\x9f"));
+}
+
+TEST (LinkSafeFiles, AListingLeavesOutNamesThatAreNotTextAndSaysWhatTheRestAre)
+{
+    LinkSafeScratch scratch;
+    const auto& folder = scratch.folder;
+    std::set<juce::String> expected;
+
+    for (const auto& name : rawnames::documentNames())
+    {
+        ASSERT_TRUE (rawnames::makeFile (folder, name.bytes, "<Pulsewright/>")) << name.what;
+
+        if (name.usable)
+            expected.insert (juce::String::fromUTF8 (name.bytes.data(), (int) name.bytes.size()));
+    }
+
+    ASSERT_TRUE (rawnames::makeFolder (folder, "Sub\xe9"));
+    ASSERT_TRUE (rawnames::makeFolder (folder, "Sub"));
+    ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("to sub"), "Sub", false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("to song.sng"), "Line\nFeed.sng", false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("nowhere.sng"), "missing.sng", false));
+    ASSERT_EQ (::mkfifo (rawnames::pathOf (folder, "pipe.sng").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/tmp/caf\xe9", rawnames::pathOf (folder, "Odd target").c_str()), 0);
+
+    for (auto name : { "Sub", "to sub", "to song.sng", "nowhere.sng", "pipe.sng", "Odd target" })
+        expected.insert (name);
+
+    std::set<juce::String> listed;
+    std::map<juce::String, linksafe::Entry> byName;
+
+    for (const auto& entry : linksafe::entriesOf (folder))
+    {
+        listed.insert (entry.name);
+        byName[entry.name] = entry;
+    }
+
+    EXPECT_EQ (listed, expected);
+
+    struct Kind { const char* name; bool link, isFolder, file; };
+    const Kind kinds[] = {
+        { "Sub", false, true, false },
+        { "to sub", true, true, false },
+        { "to song.sng", true, false, true },
+        { "nowhere.sng", true, false, false },
+        { "pipe.sng", false, false, false },
+        { "Line\nFeed.sng", false, false, true },
+    };
+
+    for (const auto& k : kinds)
+    {
+        SCOPED_TRACE (k.name);
+        const auto& entry = byName[k.name];
+        EXPECT_EQ (entry.isLink, k.link);
+        EXPECT_EQ (entry.isFolder, k.isFolder);
+        EXPECT_EQ (entry.isFile, k.file);
+    }
+
+    EXPECT_GT (byName["Line\nFeed.sng"].modifiedMs, 0);
+    EXPECT_TRUE (linksafe::entriesOf (folder.getChildFile ("missing")).empty());
+}
+
+TEST (LinkSafeFiles, APathThroughALinkWhoseTargetIsNotTextResolvesToNothing)
+{
+    LinkSafeScratch scratch;
+    const auto& folder = scratch.folder;
+    ASSERT_TRUE (rawnames::makeFolder (folder, "Tracks\xe9"));
+
+    ASSERT_EQ (::symlink (rawnames::pathOf (folder, "Tracks\xe9").c_str(), rawnames::pathOf (folder, "into").c_str()), 0);
+    ASSERT_EQ (::symlink ("caf\xe9.sng", rawnames::pathOf (folder, "song.sng").c_str()), 0);
+    ASSERT_EQ (::symlink ("x\xe0\x80\x80yz.sng", rawnames::pathOf (folder, "overlong.sng").c_str()), 0);
+
+    EXPECT_EQ (linksafe::resolve (folder.getChildFile ("into")), juce::File());
+    EXPECT_EQ (linksafe::resolve (folder.getChildFile ("into").getChildFile ("new.sng")), juce::File());
+    EXPECT_EQ (linksafe::resolve (folder.getChildFile ("song.sng")), juce::File());
+    EXPECT_EQ (linksafe::resolve (folder.getChildFile ("overlong.sng")), juce::File());
+    EXPECT_FALSE (linksafe::openFolderToRead (folder.getChildFile ("into")).isOpen());
+
+    // A place that resolves to nothing is never changed.
+    EXPECT_FALSE (linksafe::makeFolder (folder.getChildFile ("into").getChildFile ("New")));
+    EXPECT_FALSE (rawnames::exists (folder, "Tracks\xe9/New"));
+}
+
+// A folder of the store swapped for a link to an outside folder right between
+// the check and the step: the step happens in the folder that was checked, or
+// not at all, never through the link.
+TEST (LinkSafeFiles, RemovalsRenamesAndNewFoldersNeverActThroughAFolderSwappedForALink)
+{
+    LinkSafeScratch scratch;
+    const auto store = scratch.folder.getChildFile ("store");
+    const auto outside = scratch.folder.getChildFile ("outside");
+    const auto sub = store.getChildFile ("sub");
+    const auto away = store.getChildFile ("away");
+    const auto check = onlyInside (store);
+
+    struct Case
+    {
+        const char* what;
+        juce::File at;      // where the swap happens
+        std::function<bool (juce::String&)> step;
+    };
+
+    const Case cases[] = {
+        { "removing a document", sub.getChildFile ("Victim.sng"),
+          [&] (juce::String& why) { return linksafe::removeFile (sub.getChildFile ("Victim.sng"), check, &why); } },
+        { "a rename removing its original once the copy is there", sub.getChildFile ("Victim.sng"),
+          [&] (juce::String& why)
+          {
+              return linksafe::renameByCopy (sub.getChildFile ("Victim.sng"), sub.getChildFile ("Renamed.sng"), check, &why)
+                     == linksafe::RenameResult::renamed;
+          } },
+        { "a new folder", sub.getChildFile ("Victim.sng"),
+          [&] (juce::String& why) { return linksafe::makeFolder (sub.getChildFile ("Victim.sng"), check, &why); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rawnames::removeTree (store);
+        rawnames::removeTree (outside);
+        ASSERT_TRUE (sub.createDirectory() && outside.createDirectory());
+
+        if (juce::String (c.what) != "a new folder")
+            ASSERT_TRUE (sub.getChildFile ("Victim.sng").replaceWithText ("mine"));
+
+        ASSERT_TRUE (outside.getChildFile ("Victim.sng").replaceWithText ("theirs"));
+
+        SwapAt swap (c.at, [&] { swapForLink (sub, away, outside); });
+        juce::String why;
+
+        EXPECT_FALSE (c.step (why));
+        EXPECT_TRUE (*swap.reached) << "the step checks, then acts: the swap comes in between";
+        EXPECT_TRUE (why.isNotEmpty());
+        EXPECT_EQ (outside.getChildFile ("Victim.sng").loadFileAsString(), "theirs");
+        EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "nothing made outside";
+        EXPECT_FALSE (away.getChildFile ("Renamed.sng").exists()) << "a copy made for a rename goes again";
+    }
+}
+
+TEST (LinkSafeFiles, ARenameByCopyMovesAFileOrALinkWithinItsFolder)
+{
+    LinkSafeScratch scratch;
+    const auto& folder = scratch.folder;
+    const auto song = folder.getChildFile ("Song.sng");
+    ASSERT_TRUE (song.replaceWithText ("the music"));
+    ASSERT_TRUE (song.setLastModificationTime (juce::Time (2021, 3, 4, 5, 6)));
+    ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("Link.sng"), "Song.sng", false));
+    ASSERT_TRUE (folder.getChildFile ("Taken.sng").replaceWithText ("taken"));
+
+    using R = linksafe::RenameResult;
+    EXPECT_EQ (linksafe::renameByCopy (song, folder.getChildFile ("Taken.sng")), R::nameTaken);
+    EXPECT_EQ (linksafe::renameByCopy (song, folder.getChildFile ("Sub").getChildFile ("Song.sng")), R::failed)
+        << "only within one folder";
+
+    EXPECT_EQ (linksafe::renameByCopy (song, folder.getChildFile ("Tune.sng")), R::renamed);
+    EXPECT_FALSE (song.exists());
+    EXPECT_EQ (folder.getChildFile ("Tune.sng").loadFileAsString(), "the music");
+    EXPECT_EQ (folder.getChildFile ("Tune.sng").getLastModificationTime().toMilliseconds() / 1000,
+               juce::Time (2021, 3, 4, 5, 6).toMilliseconds() / 1000);
+
+    EXPECT_EQ (linksafe::renameByCopy (folder.getChildFile ("Link.sng"), folder.getChildFile ("Moved.sng")), R::renamed);
+    EXPECT_TRUE (folder.getChildFile ("Moved.sng").isSymbolicLink());
+    EXPECT_EQ (folder.getChildFile ("Moved.sng").getNativeLinkedTarget(), "Song.sng");
+    EXPECT_FALSE (folder.getChildFile ("Link.sng").isSymbolicLink());
+}
