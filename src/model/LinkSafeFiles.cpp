@@ -477,6 +477,27 @@ namespace
         return linkSafeAllowed (mayChange, again.resolved(), refusal);
     }
 
+    // One change to one name in its folder: the folder opened once the place is
+    // allowed, the race window, the same check again, then `change` on the name
+    // in the folder held open (it answers why it failed, or nothing).
+    bool linkSafeChangeOneName (const juce::File& file, const linksafe::PlaceCheck& mayChange, juce::String* refusal,
+                                const std::function<juce::String (int folder, const std::string& name)>& change)
+    {
+        const auto place = linkSafePlaceOf (file);
+        const auto folder = linkSafeOpenToChange (place, file, mayChange, refusal);
+
+        if (! folder.isOpen())
+            return false;
+
+        linkSafeOpenRaceWindow (linkSafePathOf (file));
+
+        if (! linkSafeStillAllowed (folder.get(), place, file, mayChange, refusal))
+            return false;
+
+        const auto why = change (folder.get(), place.name);
+        return why.isEmpty() || linkSafeRefuse (refusal, why);
+    }
+
 }
 
 namespace linksafe
@@ -742,48 +763,26 @@ namespace linksafe
 
     bool removeFile (const juce::File& file, const PlaceCheck& mayChange, juce::String* refusal)
     {
-        const auto place = linkSafePlaceOf (file);
-        const auto folder = linkSafeOpenToChange (place, file, mayChange, refusal);
+        return linkSafeChangeOneName (file, mayChange, refusal, [&file] (int folder, const std::string& name)
+        {
+            struct stat info {};
 
-        if (! folder.isOpen())
-            return false;
+            if (::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return linkSafeSystemReason (errno);
 
-        linkSafeOpenRaceWindow (linkSafePathOf (file));
+            if (S_ISDIR (info.st_mode))
+                return "\"" + file.getFileName() + "\" is a folder.";
 
-        if (! linkSafeStillAllowed (folder.get(), place, file, mayChange, refusal))
-            return false;
-
-        struct stat info {};
-
-        if (::fstatat (folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return linkSafeRefuse (refusal, linkSafeSystemReason (errno));
-
-        if (S_ISDIR (info.st_mode))
-            return linkSafeRefuse (refusal, "\"" + file.getFileName() + "\" is a folder.");
-
-        if (::unlinkat (folder.get(), place.name.c_str(), 0) != 0)
-            return linkSafeRefuse (refusal, linkSafeSystemReason (errno));
-
-        return true;
+            return ::unlinkat (folder, name.c_str(), 0) == 0 ? juce::String() : linkSafeSystemReason (errno);
+        });
     }
 
     bool makeFolder (const juce::File& newFolder, const PlaceCheck& mayChange, juce::String* refusal)
     {
-        const auto place = linkSafePlaceOf (newFolder);
-        const auto folder = linkSafeOpenToChange (place, newFolder, mayChange, refusal);
-
-        if (! folder.isOpen())
-            return false;
-
-        linkSafeOpenRaceWindow (linkSafePathOf (newFolder));
-
-        if (! linkSafeStillAllowed (folder.get(), place, newFolder, mayChange, refusal))
-            return false;
-
-        if (::mkdirat (folder.get(), place.name.c_str(), 0777) != 0)
-            return linkSafeRefuse (refusal, linkSafeSystemReason (errno));
-
-        return true;
+        return linkSafeChangeOneName (newFolder, mayChange, refusal, [] (int folder, const std::string& name)
+        {
+            return ::mkdirat (folder, name.c_str(), 0777) == 0 ? juce::String() : linkSafeSystemReason (errno);
+        });
     }
 
     RenameResult renameByCopy (const juce::File& from, const juce::File& to, const PlaceCheck& mayChange,
