@@ -1,8 +1,9 @@
 #pragma once
 
 // The readers that take bytes from outside (document files, host state blocks,
-// the settings file, track elements, the update feed, imported MIDI files), each
-// wrapped as one entry point that takes raw bytes. The fuzzing harnesses call
+// the settings file, track elements, the update feed, imported MIDI files, the
+// names of what lies in the user's folders), each wrapped as one entry point that
+// takes raw bytes. The fuzzing harnesses call
 // them with generated input and the model tests replay every input that ever
 // broke one of them.
 //
@@ -21,6 +22,7 @@
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
 #include "engine/MidiDevices.h"
+#include "FolderNamesTarget.h"
 #include "UpdateFeedTarget.h"
 
 #include <cstdint>
@@ -520,6 +522,14 @@ namespace fuzztargets
     }
 
     //==========================================================================
+    // Names of files and folders in a documents' folder (FolderNamesTarget.h),
+    // with the real document's test of whether a file is one of its documents.
+    inline juce::String listFolderNames (Context& context, const uint8_t* data, size_t size)
+    {
+        return foldernames::listFolderNames (context.getStandaloneDocument(), data, size);
+    }
+
+    //==========================================================================
     using Entry = juce::String (*) (Context&, const uint8_t*, size_t);
 
     inline Entry findEntry (const juce::String& harness)
@@ -530,6 +540,7 @@ namespace fuzztargets
         if (harness == trackReader)     return readTrack;
         if (harness == updateFeedReader) return readUpdateFeed;
         if (harness == midiImport)      return importMidiFile;
+        if (harness == folderNames)     return listFolderNames;
         return nullptr;
     }
 }

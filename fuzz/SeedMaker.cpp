@@ -1,6 +1,7 @@
 // Writes the starting corpus of every harness: files exactly as the program
 // saves them (a new document, a document with content, state blocks of the
-// plug-in, settings files of both deliverables, track elements). Run by
+// plug-in, settings files of both deliverables, track elements), and names that
+// lie in users' folders. Run by
 // scripts/fuzz with the corpus folder as its argument; HOME is pointed at a
 // temporary folder first, since saving the plug-in's state writes backups.
 
@@ -206,6 +207,29 @@ int main (int argc, char** argv)
             auto parsed = updatefeed::parseFeed (feed.toRawUTF8(), feed.getNumBytesAsUTF8());
             updatefeed::writeCache (*parsed, 1'700'000'000'000);
             write (folder, fuzztargets::updateFeedReader, "cached-feed.xml", updatefeed::getCacheFile().loadFileAsString());
+        }
+
+        // Names in a documents' folder, separated by '/': plain ones and ".sng"
+        // ones, and the kinds other systems and archives leave behind.
+        {
+            const auto names = [&] (const char* name, const std::string& bytes)
+            {
+                write (folder, fuzztargets::folderNames, name, juce::MemoryBlock (bytes.data(), bytes.size()));
+            };
+
+            names ("plain.names", "Song/Take 2.sng/notes.txt/.hidden/Folder.sng/Caf\xc3\xa9.sng");
+            // The encoded zero byte: text made of it ends there, the name does not.
+            names ("overlong-zero.names", "x\xe0\x80\x80" + std::string (240, 'a') + ".sng/Good.sng");
+            names ("overlong-letter.names", "B\xc1\xa1llad.sng");
+            names ("latin1.names", "caf\xe9.sng/\xe9t\xe9");
+            names ("line-feed.names", "two\nlines.sng/\r\n");
+            names ("zero-width.names", "zw\xe2\x80\x8cnj.sng/zw\xe2\x80\x8dj");
+            // 255 bytes, the longest a name may be; the second one is cut in the
+            // middle of a character to fit.
+            std::string accented;
+            for (int i = 0; i < 128; ++i)
+                accented += "\xc3\xa9";
+            names ("longest-name.names", std::string (251, 'n') + ".sng/" + accented);
         }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

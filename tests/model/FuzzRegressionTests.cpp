@@ -1,6 +1,7 @@
 // Replays, through the same entry points the fuzzing harnesses use, every input
 // that once broke a reader of outside input (fuzz/regressions/<harness>/) and
-// the seed files the program saved itself (fuzz/corpus/<harness>/). A reader
+// the seeds (fuzz/corpus/<harness>/: files the program saved itself, and names
+// found in users' folders). A reader
 // must neither crash on them nor accept content that does not survive a save
 // and a reload.
 
@@ -123,4 +124,9 @@ TEST (FuzzRegression, UpdateFeedReaderCopesWithEveryKeptInput)
 TEST (FuzzRegression, MidiImportCopesWithEveryKeptInput)
 {
     replayEveryKeptInput (fuzztargets::midiImport);
+}
+
+TEST (FuzzRegression, FolderListingsCopeWithEveryKeptName)
+{
+    replayEveryKeptInput (fuzztargets::folderNames);
 }

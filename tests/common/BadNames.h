@@ -1,0 +1,131 @@
+#pragma once
+
+// Names that are not UTF-8 text, as archives and other systems leave them in the
+// user's folders, and the means to make, find and remove them by their bytes.
+// None of them may ever go through the framework's strings or files: the
+// framework sizes the text of such a name by decoding it and then copies its
+// bytes, so an encoded zero byte (E0 80 80) or an overlong letter (C1 A1) makes
+// it write past the text's end. So the tests make, check and remove them here,
+// with the system's calls on std::string paths.
+
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace badnames
+{
+    // "x", an encoded zero byte, 240 letters, ".sng": decoded text ends after the "x".
+    inline std::string encodedZeroDocument()   { return "x\xe0\x80\x80" + std::string (240, 'a') + ".sng"; }
+    // "Ballad.sng" with its "a" encoded in two bytes where one belongs.
+    inline std::string overlongLetterDocument() { return "B\xc1\xa1llad.sng"; }
+    // "café.sng" in Latin-1: a lone E9 byte.
+    inline std::string latin1Document()        { return "caf\xe9.sng"; }
+    // A folder named in Latin-1 ("Ordner é").
+    inline std::string latin1Folder()          { return "Ordner \xe9"; }
+
+    // Every bad document name above.
+    inline std::vector<std::string> documents()
+    {
+        return { encodedZeroDocument(), overlongLetterDocument(), latin1Document() };
+    }
+
+    inline std::string join (const std::string& folder, const std::string& name)
+    {
+        return folder + "/" + name;
+    }
+
+    // The path with every byte outside printable ASCII as \xNN, for messages.
+    inline std::string describe (const std::string& path)
+    {
+        static const char* const digits = "0123456789abcdef";
+        std::string text;
+
+        for (auto c : path)
+        {
+            const auto byte = (unsigned char) c;
+
+            if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+                text += c;
+            else
+                text += std::string ("\\x") + digits[byte >> 4] + digits[byte & 15];
+        }
+
+        return text;
+    }
+
+    // A new file with that content (never through a link); false when it could
+    // not be made whole. A modification time other than 0 is set on it.
+    inline bool writeFile (const std::string& path, const std::string& content, std::time_t modified = 0)
+    {
+        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+            return false;
+
+        const auto written = ::write (fd, content.data(), content.size());
+        ::close (fd);
+
+        if (written != (ssize_t) content.size())
+            return false;
+
+        if (modified != 0)
+        {
+            const struct timespec times[2] { { modified, 0 }, { modified, 0 } };
+            return ::utimensat (AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+        }
+
+        return true;
+    }
+
+    inline bool makeFolder (const std::string& path)
+    {
+        return ::mkdir (path.c_str(), 0755) == 0 || errno == EEXIST;
+    }
+
+    inline bool exists (const std::string& path)
+    {
+        struct stat info {};
+        return ::lstat (path.c_str(), &info) == 0;
+    }
+
+    inline bool isFile (const std::string& path)
+    {
+        struct stat info {};
+        return ::lstat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
+    // The names directly inside a folder, as bytes.
+    inline std::vector<std::string> namesIn (const std::string& folder)
+    {
+        std::vector<std::string> names;
+
+        if (auto* listing = ::opendir (folder.c_str()))
+        {
+            while (auto* entry = ::readdir (listing))
+                if (std::string name (entry->d_name); name != "." && name != "..")
+                    names.push_back (name);
+
+            ::closedir (listing);
+        }
+
+        return names;
+    }
+
+    inline int removeOne (const char* path, const struct stat*, int, struct FTW*)
+    {
+        ::remove (path);
+        return 0;
+    }
+
+    // The folder and all it holds, links as links.
+    inline void removeTree (const std::string& path)
+    {
+        ::nftw (path.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+    }
+}
