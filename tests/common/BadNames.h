@@ -35,6 +35,33 @@ namespace badnames
         return { encodedZeroDocument(), overlongLetterDocument(), latin1Document() };
     }
 
+    // Names as archives and synced folders bring them, each ending in ".sng" so
+    // that a listing of documents would take it; `usable` when it is strict
+    // UTF-8 and may become framework text.
+    struct Kind
+    {
+        const char* what;
+        std::string bytes;
+        bool usable;
+    };
+
+    inline std::vector<Kind> kinds()
+    {
+        return {
+            { "an encoded zero (E0 80 80) with 240 letters after it", encodedZeroDocument(), false },
+            { "an overlong 'a' that shows as \"Ballad\"", overlongLetterDocument(), false },
+            { "Latin-1, not UTF-8", latin1Document(), false },
+            { "a lone continuation byte", "x\x80y.sng", false },
+            { "a surrogate encoded (ED A0 80)", "sur\xed\xa0\x80.sng", false },
+            { "past U+10FFFF (F4 90 80 80)", "big\xf4\x90\x80\x80.sng", false },
+            { "a sequence cut short", "cut\xe2\x82.sng", false },
+            { "a line feed", "Line\nFeed.sng", true },
+            { "a zero-width non-joiner, U+200C (Persian)", "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85.sng", true },
+            { "a zero-width joiner, U+200D (an emoji sequence)", "Band \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x8e\xa4.sng", true },
+            { "a right-to-left override, U+202E", "Song\xe2\x80\xaegns.exe.sng", true },
+        };
+    }
+
     inline std::string join (const std::string& folder, const std::string& name)
     {
         return folder + "/" + name;

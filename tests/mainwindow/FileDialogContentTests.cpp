@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/GuiTestSupport.h"
-#include "common/RawNames.h"
+#include "common/BadNames.h"
 #include "FileDialogTestSupport.h"
 
 #include "mainwindow/DocumentFolderRules.h"
@@ -975,8 +975,8 @@ TEST_F (FileDialogContent, DeleteAndRenameNeverRemoveThroughAFolderSwappedForALi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        rawnames::removeTree (sub);
-        rawnames::removeTree (away);
+        badnames::removeTree (sub.getFullPathName().toStdString());
+        badnames::removeTree (away.getFullPathName().toStdString());
         document (sub, "Victim", "<Pulsewright>mine</Pulsewright>");
         told.told.clear();
 
@@ -1063,24 +1063,24 @@ TEST_F (FileDialogContent, NamesThatAreNotTextAreNeitherListedNorCountedNorInThe
 {
     // Removed by name bytes whatever happens here: the fixture's own removal
     // lists through the framework.
-    struct RawCleanUp { juce::File folder; ~RawCleanUp() { rawnames::removeTree (folder); } } cleanUp { root };
+    struct RawCleanUp { juce::File folder; ~RawCleanUp() { badnames::removeTree (folder.getFullPathName().toStdString()); } } cleanUp { root };
 
     const auto set = user.getChildFile ("Set");
     set.createDirectory();
     juce::StringArray expected;
 
-    for (const auto& name : rawnames::documentNames())
+    for (const auto& name : badnames::kinds())
     {
-        ASSERT_TRUE (rawnames::makeFile (user, name.bytes, documentText.toStdString())) << name.what;
-        ASSERT_TRUE (rawnames::makeFile (set, name.bytes, documentText.toStdString())) << name.what;
+        ASSERT_TRUE (badnames::writeFile (badnames::join (user.getFullPathName().toStdString(), name.bytes), documentText.toStdString())) << name.what;
+        ASSERT_TRUE (badnames::writeFile (badnames::join (set.getFullPathName().toStdString(), name.bytes), documentText.toStdString())) << name.what;
 
         if (name.usable)
             expected.add (juce::String::fromUTF8 (name.bytes.data(), (int) name.bytes.size()).dropLastCharacters (4));
     }
 
-    ASSERT_TRUE (rawnames::makeFolder (user, "Folder\xe9"));
-    ASSERT_TRUE (rawnames::makeFolder (user, "B\xc1\xa1nd"));
-    ASSERT_TRUE (rawnames::makeFile (user, "Folder\xe9/Inside.sng", documentText.toStdString()));
+    ASSERT_TRUE (badnames::makeFolder (badnames::join (user.getFullPathName().toStdString(), "Folder\xe9")));
+    ASSERT_TRUE (badnames::makeFolder (badnames::join (user.getFullPathName().toStdString(), "B\xc1\xa1nd")));
+    ASSERT_TRUE (badnames::writeFile (badnames::join (user.getFullPathName().toStdString(), "Folder\xe9/Inside.sng"), documentText.toStdString()));
 
     auto& d = build();
     d.sortOrderChanged (CategorizedFileChooserSaver::titleColumn, true);
@@ -1110,13 +1110,13 @@ TEST_F (FileDialogContent, ListedDocumentsLoadWhateverTheirNamesHold)
 {
     auto& d = build();
 
-    for (const auto& name : rawnames::documentNames())
+    for (const auto& name : badnames::kinds())
     {
         if (! name.usable)
             continue;
 
         SCOPED_TRACE (name.what);
-        ASSERT_TRUE (rawnames::makeFile (user, name.bytes, documentText.toStdString()));
+        ASSERT_TRUE (badnames::writeFile (badnames::join (user.getFullPathName().toStdString(), name.bytes), documentText.toStdString()));
         const auto shown = juce::String::fromUTF8 (name.bytes.data(), (int) name.bytes.size()).dropLastCharacters (4);
 
         d.refreshListing();
@@ -1126,7 +1126,7 @@ TEST_F (FileDialogContent, ListedDocumentsLoadWhateverTheirNamesHold)
         d.loadClicked();
 
         ASSERT_EQ (loaded.size(), 1) << told.lastMessage();
-        EXPECT_EQ (loaded[0].toStdString(), rawnames::pathOf (user, name.bytes));
+        EXPECT_EQ (loaded[0].toStdString(), badnames::join (user.getFullPathName().toStdString(), name.bytes));
         EXPECT_TRUE (told.told.empty());
     }
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/RawNames.h"
+#include "common/BadNames.h"
 #include "common/TestSupport.h"
 
 #include "model/LinkSafeFiles.h"
@@ -27,7 +27,7 @@ namespace
             folder.createDirectory();
         }
 
-        ~LinkSafeScratch() { rawnames::removeTree (folder); }
+        ~LinkSafeScratch() { badnames::removeTree (folder.getFullPathName().toStdString()); }
 
         const juce::File folder;
     };
@@ -71,7 +71,7 @@ namespace
 
 TEST (LinkSafeFiles, OnlyStrictUtf8NamesBecomeText)
 {
-    for (const auto& name : rawnames::documentNames())
+    for (const auto& name : badnames::kinds())
         EXPECT_EQ (linksafe::isUsableName (name.bytes), name.usable) << name.what;
 
     EXPECT_FALSE (linksafe::isUsableName (std::string ("zero\0inside", 11)));
@@ -87,21 +87,21 @@ TEST (LinkSafeFiles, AListingLeavesOutNamesThatAreNotTextAndSaysWhatTheRestAre)
     const auto& folder = scratch.folder;
     std::set<juce::String> expected;
 
-    for (const auto& name : rawnames::documentNames())
+    for (const auto& name : badnames::kinds())
     {
-        ASSERT_TRUE (rawnames::makeFile (folder, name.bytes, "<Pulsewright/>")) << name.what;
+        ASSERT_TRUE (badnames::writeFile (badnames::join (folder.getFullPathName().toStdString(), name.bytes), "<Pulsewright/>")) << name.what;
 
         if (name.usable)
             expected.insert (juce::String::fromUTF8 (name.bytes.data(), (int) name.bytes.size()));
     }
 
-    ASSERT_TRUE (rawnames::makeFolder (folder, "Sub\xe9"));
-    ASSERT_TRUE (rawnames::makeFolder (folder, "Sub"));
+    ASSERT_TRUE (badnames::makeFolder (badnames::join (folder.getFullPathName().toStdString(), "Sub\xe9")));
+    ASSERT_TRUE (badnames::makeFolder (badnames::join (folder.getFullPathName().toStdString(), "Sub")));
     ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("to sub"), "Sub", false));
     ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("to song.sng"), "Line\nFeed.sng", false));
     ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("nowhere.sng"), "missing.sng", false));
-    ASSERT_EQ (::mkfifo (rawnames::pathOf (folder, "pipe.sng").c_str(), 0600), 0);
-    ASSERT_EQ (::symlink ("/tmp/caf\xe9", rawnames::pathOf (folder, "Odd target").c_str()), 0);
+    ASSERT_EQ (::mkfifo (badnames::join (folder.getFullPathName().toStdString(), "pipe.sng").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/tmp/caf\xe9", badnames::join (folder.getFullPathName().toStdString(), "Odd target").c_str()), 0);
 
     for (auto name : { "Sub", "to sub", "to song.sng", "nowhere.sng", "pipe.sng", "Odd target" })
         expected.insert (name);
@@ -144,11 +144,11 @@ TEST (LinkSafeFiles, APathThroughALinkWhoseTargetIsNotTextResolvesToNothing)
 {
     LinkSafeScratch scratch;
     const auto& folder = scratch.folder;
-    ASSERT_TRUE (rawnames::makeFolder (folder, "Tracks\xe9"));
+    ASSERT_TRUE (badnames::makeFolder (badnames::join (folder.getFullPathName().toStdString(), "Tracks\xe9")));
 
-    ASSERT_EQ (::symlink (rawnames::pathOf (folder, "Tracks\xe9").c_str(), rawnames::pathOf (folder, "into").c_str()), 0);
-    ASSERT_EQ (::symlink ("caf\xe9.sng", rawnames::pathOf (folder, "song.sng").c_str()), 0);
-    ASSERT_EQ (::symlink ("x\xe0\x80\x80yz.sng", rawnames::pathOf (folder, "overlong.sng").c_str()), 0);
+    ASSERT_EQ (::symlink (badnames::join (folder.getFullPathName().toStdString(), "Tracks\xe9").c_str(), badnames::join (folder.getFullPathName().toStdString(), "into").c_str()), 0);
+    ASSERT_EQ (::symlink ("caf\xe9.sng", badnames::join (folder.getFullPathName().toStdString(), "song.sng").c_str()), 0);
+    ASSERT_EQ (::symlink ("x\xe0\x80\x80yz.sng", badnames::join (folder.getFullPathName().toStdString(), "overlong.sng").c_str()), 0);
 
     EXPECT_EQ (linksafe::resolve (folder.getChildFile ("into")), juce::File());
     EXPECT_EQ (linksafe::resolve (folder.getChildFile ("into").getChildFile ("new.sng")), juce::File());
@@ -158,7 +158,7 @@ TEST (LinkSafeFiles, APathThroughALinkWhoseTargetIsNotTextResolvesToNothing)
 
     // A place that resolves to nothing is never changed.
     EXPECT_FALSE (linksafe::makeFolder (folder.getChildFile ("into").getChildFile ("New")));
-    EXPECT_FALSE (rawnames::exists (folder, "Tracks\xe9/New"));
+    EXPECT_FALSE (badnames::exists (badnames::join (folder.getFullPathName().toStdString(), "Tracks\xe9/New")));
 }
 
 // A folder of the store swapped for a link to an outside folder right between
@@ -196,8 +196,8 @@ TEST (LinkSafeFiles, RemovalsRenamesAndNewFoldersNeverActThroughAFolderSwappedFo
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        rawnames::removeTree (store);
-        rawnames::removeTree (outside);
+        badnames::removeTree (store.getFullPathName().toStdString());
+        badnames::removeTree (outside.getFullPathName().toStdString());
         ASSERT_TRUE (sub.createDirectory() && outside.createDirectory());
 
         if (juce::String (c.what) != "a new folder")
