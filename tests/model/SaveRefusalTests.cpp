@@ -1,0 +1,209 @@
+// A save that does not happen says why, in words the user can act on, and keeps
+// the changes.
+
+#include "common/TestSupport.h"
+#include "DocumentFileTestSupport.h"
+
+#include "model/FileReplacement.h"
+#include "model/UserFolders.h"
+#include "model/Waiter.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace docfiletest;
+
+namespace saverefusal
+{
+    juce::String fullPath (const juce::File& file) { return file.getFullPathName(); }
+
+    bool setMode (const juce::File& file, mode_t mode)
+    {
+        return ::chmod (fullPath (file).toRawUTF8(), mode) == 0;
+    }
+
+    // Written straight, without a temporary name beside it: a name too long for a
+    // save of ours must still be made for the test.
+    bool writeDirectly (const juce::File& file, const juce::String& text)
+    {
+        juce::FileOutputStream out (file);
+
+        if (! out.openedOk() || ! out.writeText (text, false, false, nullptr))
+            return false;
+
+        out.flush();
+        return out.getStatus().wasOk();
+    }
+
+    juce::String lastMessage (const ScriptedUser& user)
+    {
+        return user.requests.empty() ? juce::String ("(no alert)") : user.requests.back().message;
+    }
+}
+
+using namespace saverefusal;
+
+TEST (SaveRefusal, AReadOnlyDocumentIsNeverReplacedAndSaysSoEveryWayItIsSaved)
+{
+    ScratchFolder scratch;
+
+    enum class Way { saveOwnFile, overwriteAnotherDocument };
+
+    for (const auto way : { Way::saveOwnFile, Way::overwriteAnotherDocument })
+    {
+        SCOPED_TRACE ((int) way);
+        ScriptedUser user;
+        ScopedAlertPresenter presenter (user);
+        TempelloDocument doc (true);
+
+        const auto own = scratch.file ("Own.sng");
+        const auto other = scratch.file ("Other.sng");
+        ASSERT_TRUE (doc.saveToFile (fullPath (other), false));
+        ASSERT_TRUE (doc.saveToFile (fullPath (own), false));
+        const auto before = own.loadFileAsString();
+        doc.memo = "unsaved edit";
+        doc.modified = true;
+
+        const auto readOnly = way == Way::overwriteAnotherDocument ? other : own;
+        const auto kept = readOnly.loadFileAsString();
+        ASSERT_TRUE (setMode (readOnly, 0444));
+
+        if (way == Way::saveOwnFile)
+        {
+            doc.onSaveRequested (fullPath (own));
+        }
+        else
+        {
+            user.answers = { 1 };
+            doc.onSaveRequested (fullPath (other));
+        }
+
+        EXPECT_EQ (readOnly.loadFileAsString(), kept);
+        EXPECT_EQ (own.loadFileAsString(), before);
+        EXPECT_TRUE (doc.modified);
+        EXPECT_EQ (doc.memo, "unsaved edit");
+        EXPECT_EQ (doc.filePath, fullPath (own));
+
+        ASSERT_FALSE (user.requests.empty());
+        EXPECT_EQ (user.requests.back().title, "Save");
+        EXPECT_EQ (user.requests.back().message,
+                   "The sequence was not saved to\n" + fullPath (readOnly) + "\n\n\"" + readOnly.getFileName()
+                       + "\" is read-only. Save the sequence under another name in \"User Data\".");
+
+        setMode (readOnly, 0644);
+        own.deleteFile();
+        other.deleteFile();
+    }
+}
+
+TEST (SaveRefusal, ASaveThatFailsForAReasonOfTheSystemSaysTheSystemsWords)
+{
+    ScratchFolder scratch;
+    ScriptedUser user;
+    ScopedAlertPresenter presenter (user);
+    TempelloDocument doc (true);
+    doc.modified = true;
+
+    // A folder that has gone: the folder cannot be opened.
+    const auto inMissingFolder = fullPath (scratch.file ("gone").getChildFile ("Song.sng"));
+    EXPECT_FALSE (doc.saveToFile (inMissingFolder, false));
+    EXPECT_EQ (lastMessage (user), "The sequence could not be saved to\n" + inMissingFolder
+                                       + "\n\nOpening its folder failed: No such file or directory.");
+    EXPECT_TRUE (doc.modified);
+
+    // A file system that takes no more: the content cannot be written. The limit
+    // on a file's size does that to root too; a child process takes it on, so the
+    // test's own files are not limited.
+    const auto target = scratch.file ("Song.sng");
+    ASSERT_TRUE (target.replaceWithText ("the content before"));
+
+    int pipe[2] = {};
+    ASSERT_EQ (::pipe (pipe), 0);
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        ::close (pipe[0]);
+        ::signal (SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { 8, 8 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+
+        ScriptedUser childUser;
+        ScopedAlertPresenter childPresenter (childUser);
+        doc.saveToFile (fullPath (target), false);
+
+        const auto message = lastMessage (childUser) + (doc.modified ? "" : "\n(marked saved)");
+        filedescriptor::writeAll (pipe[1], message.toRawUTF8(), message.getNumBytesAsUTF8());
+        ::_exit (0);
+    }
+
+    ::close (pipe[1]);
+    juce::MemoryOutputStream received;
+
+    for (char buffer[512];;)
+    {
+        const auto numRead = ::read (pipe[0], buffer, sizeof (buffer));
+
+        if (numRead <= 0)
+            break;
+
+        received.write (buffer, (size_t) numRead);
+    }
+
+    ::close (pipe[0]);
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+
+    EXPECT_EQ (received.toUTF8(), "The sequence could not be saved to\n" + fullPath (target)
+                                      + "\n\nWriting the new content failed: File too large.");
+    EXPECT_EQ (target.loadFileAsString(), "the content before");
+    EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1)
+        << "no temporary file is left";
+}
+
+TEST (SaveRefusal, ADocumentWhoseNameIsTooLongToSaveOpensButIsSavedUnderAShorterName)
+{
+    // A save writes a temporary file under a longer name first: a document whose
+    // own name fits the file system but leaves no room for that one opens, and
+    // saving it in place says why it cannot be.
+    ScratchFolder scratch;
+    TempelloDocument source (true);
+    source.memo = "kept as it was";
+    const auto text = exportText (source);
+
+    struct Case { const char* what; juce::String name; int bytes; };
+    const Case cases[] = {
+        { "one byte too many", juce::String::repeatedString ("a", 235), 235 },
+        { "the longest name there can be", juce::String::repeatedString ("b", 251), 251 },
+        { "three-byte signs", juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xe2\x82\xac")), 79), 237 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScriptedUser user;
+        ScopedAlertPresenter presenter (user);
+        const auto file = scratch.file (c.name + APP_EXTENSION);
+        ASSERT_TRUE (writeDirectly (file, text)) << "the file system takes the name";
+
+        TempelloDocument doc (true);
+        ASSERT_TRUE (doc.loadFromFile (fullPath (file)));
+        EXPECT_EQ (doc.memo, "kept as it was");
+        doc.memo = "unsaved edit";
+        doc.modified = true;
+
+        EXPECT_FALSE (doc.saveToFile (fullPath (file), false));
+
+        EXPECT_EQ (lastMessage (user), "The sequence was not saved to\n" + fullPath (file)
+                                           + "\n\nIts name is too long for saving: a name can be at most 234 bytes long, "
+                                             "and this one takes " + juce::String (c.bytes)
+                                           + ". Save the sequence under a shorter name.");
+        EXPECT_TRUE (doc.modified);
+        EXPECT_EQ (file.loadFileAsString(), text);
+        file.deleteFile();
+    }
+}
