@@ -207,3 +207,56 @@ TEST (SaveRefusal, ADocumentWhoseNameIsTooLongToSaveOpensButIsSavedUnderAShorter
         file.deleteFile();
     }
 }
+
+TEST (SaveRefusal, APathThroughALinkToUserDataIsInsideItAndOneToTheBackupsIsNot)
+{
+    // Judged where the path lands: "User Data" reached through a link is "User
+    // Data", the backups reached through one are still the backups.
+    ScratchFolder scratch;
+    const auto store = DocumentStoreRule::ofThisUser();
+    store.backups.createDirectory();
+    const auto home = testsupport::getTestHome();
+    const auto linkToUserData = home.getChildFile ("linkToUserData");
+    const auto linkToBackups = home.getChildFile ("linkToBackups");
+    const auto elsewhere = home.getChildFile ("elsewhere-" + juce::Uuid().toString());
+    elsewhere.createDirectory();
+    ASSERT_TRUE (makeLink (linkToUserData, fullPath (store.userData)));
+    ASSERT_TRUE (makeLink (linkToBackups, fullPath (store.backups)));
+    ASSERT_TRUE (makeLink (scratch.file ("out"), fullPath (elsewhere)));
+
+    const auto inScratch = linkToUserData.getChildFile (scratch.folder.getFileName());
+
+    struct Case { const char* what; juce::File file; juce::String why; };
+    const Case cases[] = {
+        { "User Data through a link", linkToUserData.getChildFile ("Song.sng"), {} },
+        { "a folder of User Data through a link", inScratch.getChildFile ("Song.sng"), {} },
+        { "the backups", store.backups.getChildFile ("b.sng"), "Backups are read-only." },
+        { "the backups through a link", linkToBackups.getChildFile ("b.sng"), "Backups are read-only." },
+        { "elsewhere", elsewhere.getChildFile ("Song.sng"), "\"Song.sng\" lies outside \"User Data\"." },
+        { "elsewhere through a link in User Data", scratch.file ("out").getChildFile ("Song.sng"),
+          "\"Song.sng\" leads outside \"User Data\" (it is, or lies in, a link to elsewhere), "
+          "so it is not changed from here." },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (store.whyWriteIsRefused (c.file), c.why);
+    }
+
+    // A save through the link writes the document in "User Data", under the
+    // name it was saved as.
+    ScriptedUser user;
+    ScopedAlertPresenter presenter (user);
+    TempelloDocument doc (true);
+    doc.memo = "through the link";
+    const auto throughLink = inScratch.getChildFile ("Song.sng");
+    EXPECT_TRUE (doc.saveToFile (fullPath (throughLink), false)) << lastMessage (user);
+    EXPECT_TRUE (scratch.file ("Song.sng").loadFileAsString().contains ("through the link"));
+    EXPECT_EQ (doc.filePath, fullPath (throughLink));
+    EXPECT_TRUE (doc.mayOverwriteFilePath());
+
+    linkToUserData.deleteFile();
+    linkToBackups.deleteFile();
+    elsewhere.deleteRecursively();
+}
