@@ -1,5 +1,6 @@
 // A save that does not happen says why, in words the user can act on, and keeps
-// the changes.
+// the changes; a "Yes" to a save prompt that could only end in such a refusal
+// lets the user name the file instead.
 
 #include "common/TestSupport.h"
 #include "DocumentFileTestSupport.h"
@@ -50,9 +51,9 @@ TEST (SaveRefusal, AReadOnlyDocumentIsNeverReplacedAndSaysSoEveryWayItIsSaved)
 {
     ScratchFolder scratch;
 
-    enum class Way { saveOwnFile, overwriteAnotherDocument };
+    enum class Way { saveOwnFile, overwriteAnotherDocument, yesBeforeALoad };
 
-    for (const auto way : { Way::saveOwnFile, Way::overwriteAnotherDocument })
+    for (const auto way : { Way::saveOwnFile, Way::overwriteAnotherDocument, Way::yesBeforeALoad })
     {
         SCOPED_TRACE ((int) way);
         ScriptedUser user;
@@ -75,10 +76,17 @@ TEST (SaveRefusal, AReadOnlyDocumentIsNeverReplacedAndSaysSoEveryWayItIsSaved)
         {
             doc.onSaveRequested (fullPath (own));
         }
-        else
+        else if (way == Way::overwriteAnotherDocument)
         {
             user.answers = { 1 };
             doc.onSaveRequested (fullPath (other));
+        }
+        else
+        {
+            EXPECT_FALSE (doc.mayOverwriteFilePath());
+            user.answers = { 1 };
+            doc.onLoadRequested (fullPath (other));
+            EXPECT_FALSE (doc.waiter->isArmed()) << "nothing is loaded over the changes";
         }
 
         EXPECT_EQ (readOnly.loadFileAsString(), kept);
@@ -87,11 +95,20 @@ TEST (SaveRefusal, AReadOnlyDocumentIsNeverReplacedAndSaysSoEveryWayItIsSaved)
         EXPECT_EQ (doc.memo, "unsaved edit");
         EXPECT_EQ (doc.filePath, fullPath (own));
 
-        ASSERT_FALSE (user.requests.empty());
-        EXPECT_EQ (user.requests.back().title, "Save");
-        EXPECT_EQ (user.requests.back().message,
-                   "The sequence was not saved to\n" + fullPath (readOnly) + "\n\n\"" + readOnly.getFileName()
-                       + "\" is read-only. Save the sequence under another name in \"User Data\".");
+        if (way == Way::yesBeforeALoad)
+        {
+            // The user names the file in the dialog first, as for a document without one.
+            EXPECT_EQ (user.requests.size(), 1u) << lastMessage (user);
+            EXPECT_EQ (fileDialogOf (doc).getNameText(), unnamedFileName);
+        }
+        else
+        {
+            ASSERT_FALSE (user.requests.empty());
+            EXPECT_EQ (user.requests.back().title, "Save");
+            EXPECT_EQ (user.requests.back().message,
+                       "The sequence was not saved to\n" + fullPath (readOnly) + "\n\n\"" + readOnly.getFileName()
+                           + "\" is read-only. Save the sequence under another name in \"User Data\".");
+        }
 
         setMode (readOnly, 0644);
         own.deleteFile();
@@ -196,6 +213,7 @@ TEST (SaveRefusal, ADocumentWhoseNameIsTooLongToSaveOpensButIsSavedUnderAShorter
         doc.memo = "unsaved edit";
         doc.modified = true;
 
+        EXPECT_FALSE (doc.mayOverwriteFilePath()) << "a \"Yes\" lets the user name the file";
         EXPECT_FALSE (doc.saveToFile (fullPath (file), false));
 
         EXPECT_EQ (lastMessage (user), "The sequence was not saved to\n" + fullPath (file)
@@ -258,5 +276,59 @@ TEST (SaveRefusal, APathThroughALinkToUserDataIsInsideItAndOneToTheBackupsIsNot)
 
     linkToUserData.deleteFile();
     linkToBackups.deleteFile();
+    elsewhere.deleteRecursively();
+}
+
+TEST (SaveRefusal, AYesSavesInPlaceOnlyWhereASaveInPlaceCanHappen)
+{
+    // Anything a save in place would refuse leaves the "Yes" of a save prompt to
+    // the "File" dialog, as a document without a file does.
+    ScratchFolder scratch;
+    const auto store = DocumentStoreRule::ofThisUser();
+    TempelloDocument source (true);
+    const auto text = exportText (source);
+
+    const auto elsewhere = testsupport::getTestHome().getChildFile ("yes-elsewhere-" + juce::Uuid().toString());
+    elsewhere.createDirectory();
+    const auto theirs = elsewhere.getChildFile ("theirs.sng");
+    ASSERT_TRUE (theirs.replaceWithText (text));
+
+    store.backups.createDirectory();
+    const auto backup = store.backups.getChildFile ("Backup_yes_test.sng");
+    ASSERT_TRUE (backup.replaceWithText (text));
+
+    const auto ordinary = scratch.file ("Ordinary.sng");
+    const auto readOnly = scratch.file ("ReadOnly.sng");
+    const auto link = scratch.file ("Linked.sng");
+    const auto longName = scratch.file (juce::String::repeatedString ("n", 240) + APP_EXTENSION);
+    for (auto& file : { ordinary, readOnly })
+        ASSERT_TRUE (file.replaceWithText (text));
+    ASSERT_TRUE (writeDirectly (longName, text));
+    ASSERT_TRUE (setMode (readOnly, 0444));
+    ASSERT_TRUE (makeLink (link, fullPath (theirs)));
+
+    struct Case { const char* what; juce::File file; bool restoredByHost; bool inPlace; };
+    const Case cases[] = {
+        { "a document in User Data", ordinary, false, true },
+        { "the same, restored by a host", ordinary, true, true },
+        { "a document outside User Data, restored by a host", theirs, true, false },
+        { "a backup", backup, false, false },
+        { "a file that has become a link to elsewhere", link, false, false },
+        { "a read-only document", readOnly, false, false },
+        { "a name too long to save", longName, false, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempelloDocument doc (true);
+        doc.filePath = fullPath (c.file);
+        doc.filePathFromHostState = c.restoredByHost ? doc.filePath : juce::String();
+        doc.modified = true;
+        EXPECT_EQ (doc.mayOverwriteFilePath(), c.inPlace);
+    }
+
+    setMode (readOnly, 0644);
+    backup.deleteFile();
     elsewhere.deleteRecursively();
 }
