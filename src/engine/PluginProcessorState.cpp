@@ -277,17 +277,26 @@ void TempelloPluginAudioProcessor::writeBackup (const juce::MemoryBlock& documen
 //==============================================================================
 bool TempelloDocument::mayOverwriteFilePath() const
 {
-    if (filePath.isEmpty())
+    if (filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath))
         return false;
 
-    // A backup that was opened is saved under a new name, never over itself.
-    if (juce::File::isAbsolutePath (filePath) && isInBackupFolder (juce::File (filePath)))
+    // A path a save in place would refuse, only to tell the user to save under
+    // another name, is saved under a new name straight away: a backup that was
+    // opened, a path outside "User Data" (one a host handed back), a file that has
+    // become a link to elsewhere, a document the user made read-only, one whose
+    // name is too long to save.
+    const juce::File file (filePath);
+    using Kind = filereplacement::Failure::Kind;
+
+    if (DocumentStoreRule::ofThisUser().whyWriteIsRefused (file).isNotEmpty())
+        return false;
+
+    if (const auto obstacle = filereplacement::whyReplacingIsRefused (file).kind;
+        obstacle == Kind::readOnly || obstacle == Kind::nameTooLong)
         return false;
 
     if (filePath != filePathFromHostState)
         return true;
 
-    return juce::File::isAbsolutePath (filePath)
-        && juce::File (filePath).existsAsFile()
-        && glanceFile (filePath);
+    return file.existsAsFile() && glanceFile (filePath);
 }

@@ -156,7 +156,8 @@ void TempelloDocument::writeApplicationSettings()
     parameter->setAttribute ("fixedChannelOnImport", (int) fixedChannelOnImport);
     parameter->setAttribute ("startChannelOnImport", (int) startChannelOnImport);
 
-    // A failed write only loses the values for the next start.
+    // A failed write only loses the values for the next start; a settings file
+    // the user made read-only is left as it is (its values still read at start).
     filereplacement::replaceFile (file, [&root] (juce::OutputStream& out)
     {
         root->writeTo (out, juce::XmlElement::TextFormat());

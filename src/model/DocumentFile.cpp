@@ -106,6 +106,19 @@ namespace
         AlertPresenter::get().show (request, {});
     }
 
+    // Saving writes a temporary file under a longer name first, so a document
+    // that opens can still have a name too long to save in place.
+    juce::String describeNameTooLongForSaving (const juce::String& fileName)
+    {
+        const bool isDocument = fileName.endsWith (APP_EXTENSION);
+        const auto name = isDocument ? fileName.dropLastCharacters (APP_EXTENSION.length()) : fileName;
+        const auto longest = filereplacement::longestReplaceableNameBytes()
+                             - (isDocument ? (int) APP_EXTENSION.getNumBytesAsUTF8() : 0);
+
+        return "Its name is too long for saving: a name can be at most " + juce::String (longest)
+               + " bytes long, and this one takes " + juce::String ((int) name.getNumBytesAsUTF8()) + ".";
+    }
+
     // The prompts of the flows have neither title nor icon.
     void ask (const juce::String& message, juce::StringArray buttons, std::function<void (int)> onResult)
     {
@@ -732,7 +745,7 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
     }
 
     bool saved = false;
-    juce::String refusal;
+    filereplacement::Failure failure;
 
     if (juce::File::isAbsolutePath (path))
         saved = filereplacement::replaceFile (juce::File (path),
@@ -746,18 +759,53 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
                                               },
                                               fileBufferSize,
                                               backup ? linksafe::PlaceCheck() : store.placeCheckFor (juce::File (path)),
-                                              &refusal);
+                                              nullptr, &failure);
 
     if (backup)
         return saved;
 
-    if (refusal.isNotEmpty())
-        return refuseSave (refusal);
-
     if (! saved)
     {
-        alertUser ("Save", "The sequence could not be saved to\n" + path);
-        return false;
+        using Kind = filereplacement::Failure::Kind;
+        const auto quoted = "\"" + failure.detail + "\"";
+
+        switch (failure.kind)
+        {
+            case Kind::refused:
+                return refuseSave (failure.detail);
+
+            case Kind::readOnly:
+                return refuseSave (quoted + " is read-only.");
+
+            case Kind::notRegularFile:
+                return refuseSave (quoted + " is not a regular file (it is a folder, a pipe or a device), "
+                                   "so it is not replaced.");
+
+            case Kind::nameTooLong:
+                alertUser ("Save", "The sequence was not saved to\n" + path + "\n\n"
+                                       + describeNameTooLongForSaving (failure.detail)
+                                       + " Save the sequence under a shorter name.");
+                return false;
+
+            case Kind::system:
+                alertUser ("Save", "The sequence could not be saved to\n" + path + "\n\n"
+                                       + failure.describeSystemError());
+                return false;
+
+            case Kind::unresolvable:
+                alertUser ("Save", "The sequence could not be saved to\n" + path + "\n\n"
+                                       "Its links go round in a circle or lead nowhere that can be followed.");
+                return false;
+
+            case Kind::none:    // nothing was tried
+                alertUser ("Save", "The sequence could not be saved to\n" + path + "\n\nIt is not a full path.");
+                return false;
+
+            case Kind::notWritten:
+            default:
+                alertUser ("Save", "The sequence could not be saved to\n" + path);
+                return false;
+        }
     }
 
     filePath = path;

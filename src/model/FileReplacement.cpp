@@ -46,7 +46,7 @@ namespace
         void flush() override
         {
             if (writeBuffer() && ::fsync (file) != 0)
-                failed = true;
+                fail ("Writing the new content to disk");
         }
 
         juce::int64 getPosition() override     { return position; }
@@ -88,6 +88,10 @@ namespace
 
         bool hasFailed() const noexcept     { return failed; }
 
+        // The first failure: the step and the system's error number.
+        const juce::String& failedStep() const noexcept     { return step; }
+        int failedError() const noexcept                    { return error; }
+
     private:
         bool writeBuffer()
         {
@@ -97,10 +101,23 @@ namespace
 
         bool writeAll (const char* data, size_t numBytes)
         {
+            errno = 0;
+
             if (! filedescriptor::writeAll (file, data, numBytes))
-                failed = true;
+                fail ("Writing the new content");
 
             return ! failed;
+        }
+
+        void fail (const char* what)
+        {
+            if (! failed)
+            {
+                error = errno;
+                step = what;
+            }
+
+            failed = true;
         }
 
         const int file;
@@ -108,6 +125,8 @@ namespace
         size_t used = 0;
         juce::int64 position = 0;
         bool failed = false;
+        juce::String step;
+        int error = 0;
     };
 
     void removeStaleTemporaries (int folder)
@@ -124,12 +143,14 @@ namespace
 
     // Creates a new, empty temporary file beside the target, never wider in its
     // permissions than the target (which it then takes exactly), so the content
-    // is never readable by anyone the target keeps out.
+    // is never readable by anyone the target keeps out. On failure `error` is the
+    // system's error number.
     FileDescriptor createTemporary (int folder, const juce::String& targetName, const struct stat* target,
-                                          std::string& temporaryName)
+                                    std::string& temporaryName, int& error)
     {
         juce::Random random;
         const auto mode = target != nullptr ? (mode_t) (target->st_mode & 0777) : (mode_t) 0666;
+        error = EEXIST;
 
         for (int attempt = 0; attempt < 100; ++attempt)
         {
@@ -143,6 +164,7 @@ namespace
                 if (errno == EEXIST)
                     continue;
 
+                error = errno;
                 return {};
             }
 
@@ -150,11 +172,55 @@ namespace
             if (target == nullptr || ::fchmod (temporary.get(), mode) == 0)
                 return temporary;
 
+            error = errno;
             ::unlinkat (folder, temporaryName.c_str(), 0);
             return {};
         }
 
         return {};
+    }
+
+    // The file's own permissions keep this user from writing it: it has no write
+    // permission bit at all (root, whom the system lets write anything, is held
+    // back by that too), or the system says this user may not write it. The folder
+    // would let the rename replace it all the same, so this is asked first.
+    bool isReadOnlyAt (int folder, const char* name, const struct stat& info)
+    {
+        if ((info.st_mode & 0222) == 0)
+            return true;
+
+        if (::faccessat (folder, name, W_OK, AT_EACCESS) == 0)
+            return false;
+
+        // Only the file's own refusal counts: a read-only file system, for one,
+        // fails the save later with the system's own words.
+        return errno == EACCES || errno == EPERM;
+    }
+
+    // The checks made before anything is written. `path` is the file's name in
+    // the open folder, or its full path with AT_FDCWD as the folder; `fileName`
+    // its own name.
+    filereplacement::Failure::Kind whyTargetIsRefusedAt (int folder, const std::string& path,
+                                                         const std::string& fileName,
+                                                         struct stat& info, bool& exists)
+    {
+        using Kind = filereplacement::Failure::Kind;
+
+        exists = ::fstatat (folder, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+
+        // Only a regular file is replaced: renaming over a FIFO, a device or a
+        // socket that a link leads to would put a file in its place.
+        if (exists && ! S_ISREG (info.st_mode))
+            return Kind::notRegularFile;
+
+        if (exists && isReadOnlyAt (folder, path.c_str(), info))
+            return Kind::readOnly;
+
+        // The temporary file's name is longer: it must fit the file system too.
+        if ((int) fileName.size() > filereplacement::longestReplaceableNameBytes())
+            return Kind::nameTooLong;
+
+        return Kind::none;
     }
 
     // Replacing a large file gives back its pages when its last name goes, which
@@ -234,59 +300,119 @@ namespace filereplacement
         return NAME_MAX - (int) added;
     }
 
-    bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize,
-                      const linksafe::PlaceCheck& mayWrite, juce::String* refusal)
+    Failure whyReplacingIsRefused (const juce::File& file)
     {
-        const auto refuse = [refusal] (const juce::String& why)
+        Failure why;
+        const auto target = linksafe::resolve (file);
+
+        if (target == juce::File())
+        {
+            why.kind = Failure::Kind::unresolvable;
+            return why;
+        }
+
+        struct stat info {};
+        bool exists = false;
+        why.kind = whyTargetIsRefusedAt (AT_FDCWD, target.getFullPathName().toStdString(),
+                                         target.getFileName().toStdString(), info, exists);
+
+        if (why.kind != Failure::Kind::none)
+            why.detail = target.getFileName();
+
+        return why;
+    }
+
+    juce::String Failure::describeSystemError() const
+    {
+        // A failure the system gave no number for (a write that wrote nothing).
+        if (error == 0)
+            return step + " failed.";
+
+        char words[256] = {};
+        // The GNU strerror_r: the words may be its own rather than the buffer.
+        const char* reason = ::strerror_r (error, words, sizeof (words));
+        return step + " failed: " + juce::String::fromUTF8 (reason != nullptr ? reason : words) + ".";
+    }
+
+    bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize,
+                      const linksafe::PlaceCheck& mayWrite, juce::String* refusal, Failure* failure)
+    {
+        Failure unused;
+        auto& why = failure != nullptr ? *failure : unused;
+        why = {};
+
+        const auto fail = [&why] (Failure::Kind kind, const juce::String& detail = {})
+        {
+            why.kind = kind;
+            why.detail = detail;
+            return false;
+        };
+
+        // `errno` of the call that just failed, before anything else can change it.
+        const auto failSystem = [&why] (const char* step, int error)
+        {
+            why.kind = Failure::Kind::system;
+            why.step = step;
+            why.error = error;
+            return false;
+        };
+
+        const auto refuse = [refusal, &fail] (const juce::String& reason)
         {
             if (refusal != nullptr)
-                *refusal = why;
+                *refusal = reason;
 
-            return false;
+            return fail (Failure::Kind::refused, reason);
         };
 
         // One resolution: the place checked is the place written.
         const auto target = linksafe::resolve (file);
 
         if (target == juce::File())
-            return false;
+            return fail (Failure::Kind::unresolvable);
 
         if (mayWrite)
-            if (const auto why = mayWrite (target); why.isNotEmpty())
-                return refuse (why);
+            if (const auto placeRefusal = mayWrite (target); placeRefusal.isNotEmpty())
+                return refuse (placeRefusal);
 
         const auto targetName = target.getFileName();
         const auto targetPath = targetName.toStdString();
         const auto folderPath = target.getParentDirectory();
+        errno = 0;
         const auto folder = linksafe::openRealFolder (folderPath);
 
         if (! folder.isOpen())
-            return false;
+            return failSystem ("Opening its folder", errno);
 
         struct stat targetInfo {};
-        const bool targetExists = ::fstatat (folder.get(), targetPath.c_str(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
+        bool targetExists = false;
 
-        // Only a regular file is replaced: renaming over a FIFO, a device or a
-        // socket that a link leads to would put a file in its place.
-        if (targetExists && ! S_ISREG (targetInfo.st_mode))
-            return false;
+        if (const auto kind = whyTargetIsRefusedAt (folder.get(), targetPath, targetPath, targetInfo, targetExists);
+            kind != Failure::Kind::none)
+            return fail (kind, targetName);
 
         removeStaleTemporaries (folder.get());
 
         std::string temporaryName;
+        int temporaryError = 0;
         const auto temporary = createTemporary (folder.get(), targetName, targetExists ? &targetInfo : nullptr,
-                                                temporaryName);
+                                                temporaryName, temporaryError);
 
         if (! temporary.isOpen())
-            return false;
+            return failSystem ("Creating the new file in its folder", temporaryError);
 
         bool written = false;
 
         {
             ReplacementStream out (temporary.get(), bufferSize);
-            written = write (out);
+            const bool writerSucceeded = write (out);
             out.flush();
-            written = written && ! out.hasFailed();
+            written = writerSucceeded && ! out.hasFailed();
+
+            if (out.hasFailed())
+                failSystem (out.failedStep().toRawUTF8(), out.failedError());
+            else if (! writerSucceeded)
+                fail (Failure::Kind::notWritten);
         }
 
         // Once more before the content takes the file's place: the path must still
@@ -294,30 +420,35 @@ namespace filereplacement
         if (written)
         {
             const auto again = linksafe::resolve (file);
-            juce::String why;
+            juce::String placeRefusal;
 
             if (mayWrite && again != juce::File())
-                why = mayWrite (again);
+                placeRefusal = mayWrite (again);
 
-            if (why.isEmpty() && (again != target || ! linksafe::isStillAt (folder.get(), folderPath)))
-                why = "\"" + file.getFileName() + "\" was moved or replaced while it was being written.";
+            if (placeRefusal.isEmpty() && (again != target || ! linksafe::isStillAt (folder.get(), folderPath)))
+                placeRefusal = "\"" + file.getFileName() + "\" was moved or replaced while it was being written.";
 
-            if (why.isNotEmpty())
+            if (placeRefusal.isNotEmpty())
             {
                 ::unlinkat (folder.get(), temporaryName.c_str(), 0);
-                return refuse (why);
+                return refuse (placeRefusal);
             }
         }
 
         const auto oldName = written ? nameForLaterRemoval (folder.get(), targetName, targetExists ? &targetInfo : nullptr)
                                      : std::string();
 
-        if (written && ::renameat (folder.get(), temporaryName.c_str(), folder.get(), targetPath.c_str()) == 0)
+        if (written)
         {
-            if (! oldName.empty())
-                removeAside (folder.get(), oldName);
+            if (::renameat (folder.get(), temporaryName.c_str(), folder.get(), targetPath.c_str()) == 0)
+            {
+                if (! oldName.empty())
+                    removeAside (folder.get(), oldName);
 
-            return true;
+                return true;
+            }
+
+            failSystem ("Putting the new file in place", errno);
         }
 
         // The file is still there under its own name: its second name goes at once.

@@ -16,11 +16,40 @@
 // The file written is exactly the one the path resolves to (linksafe::resolve),
 // and the work happens in its folder held open: the temporary file is created
 // new, never through a link, and takes the file's place in that same folder.
+//
+// A file the user may not write by its own permissions is never replaced, even
+// though its folder would allow the rename: what the user made read-only stays
+// as it is.
 namespace filereplacement
 {
+    // What kept a file from being replaced, for the caller to put in words.
+    struct Failure
+    {
+        enum class Kind
+        {
+            none,
+            refused,            // the place check said no, or the path changed meanwhile (`detail`)
+            unresolvable,       // the path's links go round in a circle or lead nowhere to follow
+            notRegularFile,     // a folder, a pipe, a device or a socket has the name
+            readOnly,           // the file's own permissions keep this user from writing it
+            nameTooLong,        // the name leaves no room for the temporary file's
+            system,             // a step failed for a reason of the system (`step`, `error`)
+            notWritten          // the content's writer reported a failure of its own
+        };
+
+        Kind kind = Kind::none;
+        juce::String detail;    // refused: the refusal; notRegularFile, readOnly, nameTooLong: the file's name
+        juce::String step;      // system: what failed, as "Creating the new file in its folder"
+        int error = 0;          // system: errno, captured at the call that failed (0 when it gave none)
+
+        // A system failure in words: "<step> failed: <the system's words for the error>."
+        juce::String describeSystemError() const;
+    };
+
     // Writes what `write` produces in place of `file`, and reports whether all of
     // it arrived. `write` reports its own failures by returning false. On failure
-    // the file is as it was and the temporary file is gone.
+    // the file is as it was and the temporary file is gone; `failure`, when given,
+    // says why.
     //
     // `mayWrite`, when given, is asked about the place the path resolves to before
     // anything is written, and again right before the new content takes the file's
@@ -28,7 +57,13 @@ namespace filereplacement
     // path that no longer resolves to the same place by then is not replaced either.
     bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write,
                       size_t bufferSize = 16384, const linksafe::PlaceCheck& mayWrite = {},
-                      juce::String* refusal = nullptr);
+                      juce::String* refusal = nullptr, Failure* failure = nullptr);
+
+    // Why replaceFile would refuse the file the path resolves to before writing
+    // anything (Kind::unresolvable, notRegularFile, readOnly or nameTooLong), as far
+    // as the path alone tells; Kind::none when nothing stands in the way yet. A
+    // missing file is no obstacle: it is made.
+    Failure whyReplacingIsRefused (const juce::File& file);
 
     // Whether a file name is one that replaceFile gives its temporary files.
     bool isTemporaryName (const juce::String& fileName);

@@ -260,9 +260,11 @@ public:
     juce::String filePathFromHostState;
 
     // Whether a "Yes" to a save prompt may write straight to filePath instead of
-    // letting the user choose a place: never without a path; always for a path
-    // that this session saved to or loaded from; for a path restored from a
-    // host's state block only while it names an existing, loadable document.
+    // letting the user choose a place: never without a path, nor for one a save
+    // in place would refuse (outside "User Data", among the backups, a link to
+    // elsewhere, a read-only file, a name too long to save); otherwise always for
+    // a path that this session saved to or loaded from, and for a path restored
+    // from a host's state block only while it names an existing, loadable document.
     bool mayOverwriteFilePath() const;
     // ---- end plug-in state --------------------------------------------------
 

@@ -39,6 +39,11 @@ bool landsInside (const juce::File& file, const juce::File& folder)
 }
 
 //==============================================================================
+namespace
+{
+    const juce::String backupsAreReadOnly { "Backups are read-only." };
+}
+
 DocumentStoreRule DocumentStoreRule::ofThisUser()
 {
     const juce::File folder (getDefaultDirectory ("Pulsewright"));
@@ -48,12 +53,17 @@ DocumentStoreRule DocumentStoreRule::ofThisUser()
 juce::String DocumentStoreRule::whyWriteIsRefused (const juce::File& file) const
 {
     if (isSameOrInside (file, backups))
-        return "Backups are read-only.";
+        return backupsAreReadOnly;
 
-    if (! isSameOrInside (file, userData))
+    // Where the path lands decides, so a path spelled through a link to "User
+    // Data" is as good as the direct one, and one through a link to the backups
+    // is refused as they are.
+    const auto why = whyPlaceIsRefused (resolvedLocation (file), file.getFileName());
+
+    if (why.isNotEmpty() && why != backupsAreReadOnly && ! isSameOrInside (file, userData))
         return "\"" + file.getFileName() + "\" lies outside \"User Data\".";
 
-    return whyPlaceIsRefused (resolvedLocation (file), file.getFileName());
+    return why;
 }
 
 juce::String DocumentStoreRule::whyPlaceIsRefused (const juce::File& resolved, const juce::String& shownName) const
@@ -61,7 +71,7 @@ juce::String DocumentStoreRule::whyPlaceIsRefused (const juce::File& resolved, c
     const auto realBackups = resolvedLocation (backups);
 
     if (resolved != juce::File() && realBackups != juce::File() && isSameOrInside (resolved, realBackups))
-        return "Backups are read-only.";
+        return backupsAreReadOnly;
 
     const auto realUserData = resolvedLocation (userData);
 

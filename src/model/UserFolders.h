@@ -46,6 +46,8 @@ struct DocumentStoreRule
     static DocumentStoreRule ofThisUser();
 
     // Why nothing may be written, renamed or removed at the path; empty when it may.
+    // Judged by where the path lands once its links are followed, however it is
+    // spelled; a path spelled inside the backups is refused in any case.
     juce::String whyWriteIsRefused (const juce::File& file) const;
 
     // The same for a place already resolved (linksafe::resolve); a refusal calls

@@ -10,6 +10,8 @@
 #include "model/Waiter.h"
 #include "widgets/Palette.h"
 
+#include <sys/stat.h>
+
 using namespace mainwindowtest;
 
 namespace
@@ -540,29 +542,73 @@ TEST (UpperBarNewDocument, AFailedSaveKeepsTheWorkAndTellsTheUser)
     EXPECT_EQ (f.user.requests[1].title, "Save");
 }
 
-TEST (UpperBarNewDocument, YesRefusesAFileThatHasBecomeALinkToElsewhereAndKeepsTheWork)
+TEST (UpperBarNewDocument, YesForAPathThatMayNotBeWrittenOpensTheDialogAndKeepsTheWork)
 {
-    NewDocumentFixture f;
+    GUI_TEST_REQUIRES_DISPLAY();
+
+    // What a save in place would refuse is saved under a name the user gives,
+    // as a document without a file is.
+    const auto store = DocumentStoreRule::ofThisUser();
     const auto outside = testsupport::getTestHome().getChildFile ("new-document-outside.sng");
-    ASSERT_TRUE (outside.replaceWithText ("their file"));
-    const auto file = f.folder.file ("work.sng");
-    ASSERT_TRUE (f.doc.saveToFile (file.getFullPathName(), false));
-    f.doc.modified = true;
+    store.backups.createDirectory();
+    const auto backup = store.backups.getChildFile ("Backup_new_document.sng");
 
-    ASSERT_TRUE (file.deleteFile());
-    ASSERT_TRUE (juce::File::createSymbolicLink (file, outside.getFullPathName(), false));
+    enum class Path { restoredOutsideUserData, backup, linkToElsewhere, readOnly };
 
-    f.user.answers.push_back (1);
-    f.clickNew();
-    f.doc.waiter->tick();
+    for (const auto path : { Path::restoredOutsideUserData, Path::backup, Path::linkToElsewhere, Path::readOnly })
+    {
+        SCOPED_TRACE ((int) path);
+        NewDocumentFixture f;
+        guitest::TestWindow window (*f.root);
+        const auto own = f.folder.file ("work.sng");
+        ASSERT_TRUE (f.doc.saveToFile (own.getFullPathName(), false));
+        ASSERT_TRUE (f.doc.saveToFile (outside.getFullPathName(), true));
+        ASSERT_TRUE (f.doc.saveToFile (backup.getFullPathName(), true));
 
-    EXPECT_EQ (outside.loadFileAsString(), "their file");
-    EXPECT_TRUE (f.hasWork());
-    EXPECT_TRUE (f.doc.modified);
-    ASSERT_EQ (f.user.requests.size(), 2u);
-    EXPECT_EQ (f.user.requests[1].title, "Save");
-    EXPECT_TRUE (f.user.requests[1].message.contains ("leads outside")) << f.user.requests[1].message;
+        juce::File kept;
+
+        if (path == Path::restoredOutsideUserData)
+        {
+            kept = outside;
+            f.doc.filePath = outside.getFullPathName();
+            f.doc.filePathFromHostState = f.doc.filePath;
+        }
+        else if (path == Path::backup)
+        {
+            kept = backup;
+            f.doc.filePath = backup.getFullPathName();
+        }
+        else if (path == Path::linkToElsewhere)
+        {
+            kept = outside;
+            ASSERT_TRUE (own.deleteFile());
+            ASSERT_TRUE (juce::File::createSymbolicLink (own, outside.getFullPathName(), false));
+        }
+        else
+        {
+            kept = own;
+            ASSERT_EQ (::chmod (own.getFullPathName().toRawUTF8(), 0444), 0);
+        }
+
+        const auto before = kept.loadFileAsString();
+        f.doc.modified = true;
+
+        f.user.answers.push_back (1);
+        f.clickNew();
+        guitest::pumpMessages();
+        f.doc.waiter->tick();
+
+        EXPECT_NE (guitest::findModal<juce::DialogWindow> ("File"), nullptr);
+        EXPECT_EQ (f.user.requests.size(), 1u) << "only the question: no refusal";
+        EXPECT_EQ (kept.loadFileAsString(), before);
+        EXPECT_TRUE (f.hasWork());
+        EXPECT_TRUE (f.doc.modified);
+
+        ::chmod (own.getFullPathName().toRawUTF8(), 0644);
+    }
+
     outside.deleteFile();
+    backup.deleteFile();
 }
 
 TEST (UpperBarNewDocument, YesWithoutAFileOpensTheDialogAndOnlySaveOrDiscardReplacesTheWork)

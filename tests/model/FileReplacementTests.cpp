@@ -8,6 +8,7 @@
 #include "model/FileReplacement.h"
 
 #include <csignal>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -296,4 +297,101 @@ TEST (FileReplacement, SomethingThatIsNotARegularFileIsNeverReplaced)
         EXPECT_TRUE (scratch.file ("ApplicationSetting.xml").isSymbolicLink());
         EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("ApplicationSetting.xml", "pipe.sng"));
     }
+}
+
+TEST (FileReplacement, AFileWithoutWritePermissionIsNeverReplacedThoughItsFolderWouldAllowIt)
+{
+    // The rename is the folder's business, so only the file's own permissions can
+    // tell that the user made it read-only. Without any write bit it is read-only
+    // for everyone, root included; named through a link it is the same file.
+    ScratchFolder scratch;
+    const auto target = scratch.file ("kept.sng");
+    ASSERT_TRUE (makeLink (scratch.file ("link.sng"), "kept.sng"));
+
+    for (const mode_t mode : { (mode_t) 0444, (mode_t) 0400, (mode_t) 0500 })
+    {
+        for (const auto& name : { "kept.sng", "link.sng" })
+        {
+            SCOPED_TRACE (juce::String (name) + ", mode " + juce::String::formatted ("%04o", (unsigned) mode));
+            ::chmod (pathOf (target).toRawUTF8(), 0644);
+            ASSERT_TRUE (target.replaceWithText ("the content before"));
+            ASSERT_EQ (::chmod (pathOf (target).toRawUTF8(), mode), 0);
+
+            EXPECT_EQ (filereplacement::whyReplacingIsRefused (scratch.file (name)).kind,
+                       filereplacement::Failure::Kind::readOnly);
+
+            filereplacement::Failure failure;
+            EXPECT_FALSE (filereplacement::replaceFile (scratch.file (name), [] (juce::OutputStream& out)
+                                                        {
+                                                            return out.writeString ("the new content");
+                                                        },
+                                                        16384, {}, nullptr, &failure));
+
+            EXPECT_EQ (failure.kind, filereplacement::Failure::Kind::readOnly);
+            EXPECT_EQ (failure.detail, "kept.sng") << "the file the link names";
+            EXPECT_EQ (target.loadFileAsString(), "the content before");
+            EXPECT_EQ (permissionsOf (target), mode);
+            EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("kept.sng", "link.sng"));
+        }
+    }
+
+    ::chmod (pathOf (target).toRawUTF8(), 0644);
+}
+
+TEST (FileReplacement, AFileWhoseWriteBitsAreNotTheUsersIsNotReplacedEither)
+{
+    // The system's own answer for this user decides too. Root may write anything,
+    // so as root the replacement runs in a child that has become another user, on
+    // root's file in a folder where everyone may rename; any other user asks about
+    // a file of its own that only its group and others may write.
+    using Kind = filereplacement::Failure::Kind;
+    const auto writer = [] (juce::OutputStream& out) { return out.writeString ("the new content"); };
+
+    if (::geteuid() != 0)
+    {
+        ScratchFolder scratch;
+        const auto target = scratch.file ("kept.sng");
+        ASSERT_TRUE (target.replaceWithText ("the content before"));
+        ASSERT_EQ (::chmod (pathOf (target).toRawUTF8(), 0066), 0);
+
+        filereplacement::Failure failure;
+        EXPECT_FALSE (filereplacement::replaceFile (target, writer, 16384, {}, nullptr, &failure));
+        EXPECT_EQ (failure.kind, Kind::readOnly);
+
+        ::chmod (pathOf (target).toRawUTF8(), 0644);
+        EXPECT_EQ (target.loadFileAsString(), "the content before");
+        return;
+    }
+
+    char pattern[] = "/tmp/pulsewright-readonly-XXXXXX";
+    ASSERT_NE (::mkdtemp (pattern), nullptr);
+    const juce::File folder (pattern);
+    ASSERT_EQ (::chmod (pattern, 0777), 0);
+    const auto target = folder.getChildFile ("kept.sng");
+    ASSERT_TRUE (target.replaceWithText ("the content before"));
+    ASSERT_EQ (::chmod (pathOf (target).toRawUTF8(), 0644), 0);
+
+    constexpr uid_t nobody = 65534;
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        if (::setgroups (0, nullptr) != 0 || ::setgid (nobody) != 0 || ::setuid (nobody) != 0)
+            ::_exit (100);
+
+        filereplacement::Failure failure;
+        const bool replaced = filereplacement::replaceFile (target, writer, 16384, {}, nullptr, &failure);
+        const bool refusedBeforehand = filereplacement::whyReplacingIsRefused (target).kind == Kind::readOnly;
+        ::_exit (replaced ? 101 : (refusedBeforehand ? (int) failure.kind : 102));
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), (int) Kind::readOnly) << "101: replaced; 102: not refused beforehand";
+    EXPECT_EQ (target.loadFileAsString(), "the content before");
+    EXPECT_EQ (namesIn (folder), juce::StringArray ("kept.sng"));
+
+    folder.deleteRecursively();
 }

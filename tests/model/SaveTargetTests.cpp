@@ -169,9 +169,9 @@ TEST (SaveTarget, EveryWayOfSavingRefusesAFileThatHasBecomeALinkToElsewhereAndKe
             EXPECT_EQ (doc.memo, "unsaved edit");
             EXPECT_EQ (doc.filePath, own.getFullPathName());
 
-            // A link into the backups before a load: the user names the file first,
-            // as for an opened backup. Every other refusal says why.
-            if (way == Way::yesBeforeALoad && target.file == backup)
+            // A "Yes" before a load lets the user name the file first, as for an
+            // opened backup. Every other refusal says why.
+            if (way == Way::yesBeforeALoad)
             {
                 EXPECT_EQ (fileDialogOf (doc).getNameText(), unnamedFileName);
             }

@@ -217,6 +217,23 @@ TEST_F (SettingsFile, FileBehindALinkIsWrittenWhereTheLinkPoints)
     kept.deleteFile();
 }
 
+// A settings file the user made read-only stays as it is; its values still count.
+TEST_F (SettingsFile, AReadOnlySettingsFileIsReadButNotReplaced)
+{
+    const juce::String text (R"(<Pulsewright xmlver="2"><Parameter centreNoteNo="48"/></Pulsewright>)");
+    ASSERT_TRUE (settingsFile().replaceWithText (text));
+    ASSERT_TRUE (settingsFile().setReadOnly (true));
+
+    {
+        TempelloDocument doc (true);
+        EXPECT_EQ (doc.centreNoteNo, 48);
+        doc.centreNoteNo = 50;
+    }
+
+    EXPECT_EQ (settingsFile().loadFileAsString(), text);
+    settingsFile().setReadOnly (false);
+}
+
 TEST_F (SettingsFile, PluginKeepsTheDeviceElementOfTheStandalone)
 {
     settingsFile().replaceWithText (R"(<Pulsewright xmlver="2"><Device><InputMidiDevices><InputMidiDevice id="keyboard"/></InputMidiDevices></Device></Pulsewright>)");

@@ -319,7 +319,7 @@ TEST (PluginState, RestoredDocumentPlaysWithTheBypassOfAllModulationItCarries)
 
 TEST (PluginState, RestoredPathIsOverwrittenOnlyWhileItIsALoadableDocument)
 {
-    const auto folder = testsupport::getTestHome().getChildFile ("restored-path");
+    const auto folder = DocumentStoreRule::ofThisUser().userData.getChildFile ("restored-path");
     folder.deleteRecursively();
     folder.createDirectory();
     const auto target = folder.getChildFile ("song.sng");
@@ -342,6 +342,13 @@ TEST (PluginState, RestoredPathIsOverwrittenOnlyWhileItIsALoadableDocument)
     ASSERT_TRUE (source.document.saveToFile (target.getFullPathName(), true));
     EXPECT_TRUE (document.mayOverwriteFilePath()) << "an existing document";
 
+    const auto outside = testsupport::getTestHome().getChildFile ("restored-outside.sng");
+    ASSERT_TRUE (source.document.saveToFile (outside.getFullPathName(), true));
+    document.filePath = outside.getFullPathName();
+    document.filePathFromHostState = document.filePath;
+    EXPECT_FALSE (document.mayOverwriteFilePath()) << "an existing document outside \"User Data\"";
+    outside.deleteFile();
+
     document.filePath = folder.getChildFile ("saved-this-session.sng").getFullPathName();
     EXPECT_TRUE (document.mayOverwriteFilePath()) << "a path this session chose";
 
@@ -353,6 +360,7 @@ TEST (PluginState, RestoredPathIsOverwrittenOnlyWhileItIsALoadableDocument)
     processor.setStateInformation (relative.data(), (int) relative.size());
     EXPECT_EQ (document.filePath, "song.sng");
     EXPECT_FALSE (document.mayOverwriteFilePath()) << "a relative path";
+    folder.deleteRecursively();
 }
 
 //==============================================================================

@@ -246,10 +246,14 @@ TEST_F (ApplicationTest, QuitPromptAsksToSaveAndOnlyYesThatSavedOrNoEndTheProgra
     folder.deleteRecursively();
     folder.createDirectory();
 
-    // A file that has become a link to elsewhere is not written through.
+    // A file that has become a link to elsewhere is not written through, nor is a
+    // document the user made read-only: the user names the file instead.
     const auto outside = testsupport::getTestHome().getChildFile ("quit-prompt-outside.sng");
     ASSERT_TRUE (outside.replaceWithText ("their file"));
     ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("linked.sng"), outside.getFullPathName(), false));
+    const auto readOnly = folder.getChildFile ("read-only.sng");
+    ASSERT_TRUE (readOnly.replaceWithText ("kept as it is"));
+    ASSERT_TRUE (readOnly.setReadOnly (true));
 
     struct Case
     {
@@ -258,6 +262,7 @@ TEST_F (ApplicationTest, QuitPromptAsksToSaveAndOnlyYesThatSavedOrNoEndTheProgra
         int answer;
         int quits;
         bool written;
+        bool fileDialog = false;
     };
 
     const Case cases[] = {
@@ -265,7 +270,9 @@ TEST_F (ApplicationTest, QuitPromptAsksToSaveAndOnlyYesThatSavedOrNoEndTheProgra
         { "Cancel, Escape or closing go back", folder.getChildFile ("cancel.sng").getFullPathName(), 0, 0, false },
         { "Yes saves to the file and quits",   folder.getChildFile ("yes.sng").getFullPathName(),    1, 1, true },
         { "Yes whose save fails goes back",    folder.getChildFile ("missing/yes.sng").getFullPathName(), 1, 0, false },
-        { "Yes refuses a link to elsewhere",   folder.getChildFile ("linked.sng").getFullPathName(), 1, 0, false },
+        { "Yes for a link to elsewhere opens the dialog", folder.getChildFile ("linked.sng").getFullPathName(), 1, 0,
+          false, true },
+        { "Yes for a read-only document opens the dialog", readOnly.getFullPathName(), 1, 0, false, true },
     };
 
     for (const auto& c : cases)
@@ -290,17 +297,28 @@ TEST_F (ApplicationTest, QuitPromptAsksToSaveAndOnlyYesThatSavedOrNoEndTheProgra
         running.alerts.shown[0].answer (c.answer);
 
         EXPECT_EQ (running.quits, c.quits);
-        EXPECT_EQ (juce::File (c.path).existsAsFile() && ! juce::File (c.path).isSymbolicLink(), c.written);
+        EXPECT_EQ (juce::File (c.path).existsAsFile() && ! juce::File (c.path).isSymbolicLink()
+                       && juce::File (c.path) != readOnly, c.written);
         EXPECT_EQ (outside.loadFileAsString(), "their file");
+        EXPECT_EQ (readOnly.loadFileAsString(), "kept as it is");
         EXPECT_EQ (doc.modified, ! c.written) << "unsaved changes are still there to save";
 
-        if (c.answer == 1 && ! c.written)
+        if (c.fileDialog)
+        {
+            pumpMessages();
+            auto* dialog = currentDialog();
+            ASSERT_NE (dialog, nullptr);
+            EXPECT_EQ (dialog->getName(), "File");
+            EXPECT_EQ (running.alerts.shown.size(), 1u) << "no refusal: the user names the file";
+        }
+        else if (c.answer == 1 && ! c.written)
         {
             ASSERT_EQ (running.alerts.shown.size(), 2u) << "the user is told the save failed";
             EXPECT_EQ (running.alerts.shown[1].request.title, "Save");
         }
     }
 
+    readOnly.setReadOnly (false);
     folder.deleteRecursively();
     outside.deleteFile();
 }
