@@ -328,10 +328,7 @@ namespace filereplacement
         if (error == 0)
             return step + " failed.";
 
-        char words[256] = {};
-        // The GNU strerror_r: the words may be its own rather than the buffer.
-        const char* reason = ::strerror_r (error, words, sizeof (words));
-        return step + " failed: " + juce::String::fromUTF8 (reason != nullptr ? reason : words) + ".";
+        return step + " failed: " + linksafe::systemWords (error) + ".";
     }
 
     bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize,

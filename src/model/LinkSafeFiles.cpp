@@ -64,10 +64,7 @@ namespace
 
     juce::String linkSafeSystemReason (int error)
     {
-        const char* text = std::strerror (error);
-        const std::string bytes (text != nullptr ? text : "");
-        return linksafe::isUsableName (bytes) ? juce::String::fromUTF8 (bytes.data(), (int) bytes.size()) + "."
-                                              : juce::String ("Error ") + juce::String (error) + ".";
+        return linksafe::systemWords (error) + ".";
     }
 
     bool linkSafeRefuse (juce::String* refusal, const juce::String& why)
@@ -572,6 +569,17 @@ namespace linksafe
     bool isUsableName (const std::string& bytes)
     {
         return bytes.find ('\0') == std::string::npos && documentfile::isWellFormedUtf8 (bytes.data(), bytes.size());
+    }
+
+    juce::String systemWords (int error)
+    {
+        char buffer[256] = {};
+        // The GNU strerror_r: the words may be its own rather than the buffer's.
+        const char* words = ::strerror_r (error, buffer, sizeof (buffer));
+        const std::string bytes (words != nullptr ? words : buffer);
+
+        return isUsableName (bytes) ? juce::String::fromUTF8 (bytes.data(), (int) bytes.size())
+                                    : "error " + juce::String (error);
     }
 
     std::vector<Entry> entriesIn (int folder)

@@ -45,6 +45,9 @@ namespace linksafe
     // made into a string or a File at all.
     bool isUsableName (const std::string& bytes);
 
+    // The system's words for an error number, as strerror words them.
+    juce::String systemWords (int error);
+
     // One entry of a folder listing.
     struct Entry
     {

@@ -82,12 +82,6 @@ juce::String DocumentStoreRule::whyPlaceIsRefused (const juce::File& resolved, c
     return {};
 }
 
-bool isInBackupFolder (const juce::File& file)
-{
-    const auto backups = DocumentStoreRule::ofThisUser().backups;
-    return isSameOrInside (file, backups) || landsInside (file, backups);
-}
-
 linksafe::PlaceCheck DocumentStoreRule::placeCheckFor (const juce::File& file) const
 {
     return [rule = *this, shownName = file.getFileName()] (const juce::File& resolved)

@@ -30,10 +30,6 @@ juce::File resolvedLocation (const juce::File& file);
 // Whether the path, resolved, is the folder (resolved too) or lies inside it.
 bool landsInside (const juce::File& file, const juce::File& folder);
 
-// Whether the path lands in the plug-in's backup folder. The backups are kept
-// read-only: only the plug-in's backup writer puts files there.
-bool isInBackupFolder (const juce::File& file);
-
 // What the program's own saves, renames and removals may change: places in the
 // document store ("User Data"), also once every link on the way is followed, and
 // never anything among the backups, which only the plug-in's backup writer fills.
