@@ -56,11 +56,13 @@ void ColorPicker::show (TempelloDocument& document, juce::Point<int> screenPosit
     options.useBottomRightCornerResizer = false;
     options.componentToCentreAround = nullptr;
 
-    window = options.launchAsync();
-
-    if (auto* shown = window.getComponent())
-        shown->setTopLeftPosition (screenPosition.x + (int) (-getWidth() * 0.5),
-                                   screenPosition.y + (int) (-getHeight() * 0.5));
+    // Placed before it is shown (launchAsync would show it centred on the screen
+    // first): a window that moves once it is on the screen is drawn in both places.
+    auto* dialog = options.create();
+    dialog->setTopLeftPosition (screenPosition.x + (int) (-getWidth() * 0.5),
+                                screenPosition.y + (int) (-getHeight() * 0.5));
+    window = dialog;
+    dialog->enterModalState (true, nullptr, true);
 
     okButton.onClick = [this, &document]
     {

@@ -56,6 +56,35 @@ namespace frameworkx
         return true;
     }
 
+    bool sendExpose (juce::Component& component)
+    {
+        auto* display = frameworkDisplay();
+        auto* peer = component.getPeer();
+
+        if (display == nullptr || peer == nullptr)
+            return false;
+
+        auto* x = juce::X11Symbols::getInstance();
+        const auto window = (::Window) peer->getNativeHandle();
+        const auto area = peer->getComponent().getLocalArea (&component, component.getLocalBounds());
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+        XEvent event {};
+        auto& expose = event.xexpose;
+        expose.type = Expose;
+        expose.display = display;
+        expose.window = window;
+        expose.x = area.getX();
+        expose.y = area.getY();
+        expose.width = area.getWidth();
+        expose.height = area.getHeight();
+        expose.count = 0;
+
+        x->xSendEvent (display, window, False, NoEventMask, &event);
+        x->xFlush (display);
+        return true;
+    }
+
     void roundTrip()
     {
         if (auto* display = frameworkDisplay())
@@ -67,6 +96,7 @@ namespace frameworkx
    #else
     bool available()                                        { return false; }
     bool sendRelease (juce::Component&, juce::Point<int>)   { return false; }
+    bool sendExpose (juce::Component&)                      { return false; }
     void roundTrip()                                        {}
    #endif
 }

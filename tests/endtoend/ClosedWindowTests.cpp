@@ -191,22 +191,38 @@ protected:
         const auto bare = spotOfItsOwn (panel, 160, panel.getHeaderWidth());
 
         ASSERT_TRUE (bare.has_value());
-        ASSERT_TRUE (appdriver::waitUntilSettled (editor.pid));
-        ASSERT_TRUE (input->click (onScreen (panel, *bare), 3));
 
         std::optional<xserver::WindowInfo> menu;
-        appdriver::waitFor ([&]
+        const auto findMenu = [&]
         {
             for (const auto& w : display->windows())
                 if (w.overrideRedirect && w.width > 1 && w.height > 1)
                     menu = w;
 
             return menu.has_value();
-        }, 15000);
+        };
+
+        // The menu opens under the pointer with its first item highlighted, and the
+        // framework's menu takes a release that it handles more than 250 ms after
+        // it was made as the choice of that item. A program that is slow to make
+        // the menu (a busy machine) so turns a click into that choice, and the menu
+        // is gone before it is seen; here the item does nothing (the document has
+        // no other pattern). As a person would, the click is made again once the
+        // program is idle with no menu shown.
+        for (int attempt = 0; attempt < 3 && ! menu.has_value(); ++attempt)
+        {
+            ASSERT_TRUE (appdriver::waitUntilSettled (editor.pid));
+            ASSERT_TRUE (input->click (onScreen (panel, *bare), 3));
+
+            if (! appdriver::waitFor (findMenu, 3000))
+                appdriver::waitFor ([&] { return findMenu() || appdriver::waitUntilSettled (editor.pid, 250); }, 15000);
+
+            findMenu();
+        }
 
         ASSERT_TRUE (menu.has_value()) << "the track's menu opened";
         juce::Image menuShown;
-        settled (*menu, menuShown);
+        menu = settled (*menu, menuShown);
         ASSERT_TRUE (menuShown.isValid());
         picture (display->capture (editor.bounds.getUnion (boundsOf (*menu))), name + "_menu");
 

@@ -258,6 +258,10 @@ TEST_F (UpdateCheckFixture, ACacheFileThatIsNotAFeedIsIgnoredAndReplacedByTheNex
         { "an empty file", "" },
         { "oversized", updFeedText (updEntry ("1.7.0", "https://example.com/x"), " downloadtime=\"" + juce::String (updNow) + "\"")
                            .replace ("<Products>", "<Products>" + juce::String::repeatedString (" ", (int) updatefeed::maxCacheBytes)) },
+        // A whole feed within the limit, the file larger only by what follows it:
+        // the limit is the file's, not that of the part that makes a document.
+        { "oversized past its end", updFeedText (updEntry ("1.7.0", "https://example.com/x"), " downloadtime=\"" + juce::String (updNow) + "\"")
+                                        + juce::String::repeatedString (" ", (int) updatefeed::maxCacheBytes) },
     };
 
     for (const auto& c : cases)
@@ -282,6 +286,37 @@ TEST_F (UpdateCheckFixture, ACacheFileThatIsNotAFeedIsIgnoredAndReplacedByTheNex
     }
 
     EXPECT_TRUE (shown.empty());
+}
+
+// The cache is the feed as the XML writer writes it out again, which spells every
+// character outside ASCII as a character reference (three bytes become eight)
+// and breaks and indents the lines: a feed that was small enough to fetch can
+// make a cache larger than any feed may be, and that cache still counts.
+TEST_F (UpdateCheckFixture, ACacheWrittenLongerThanTheFeedItHoldsIsStillUsed)
+{
+    // An entry of another product with release notes in Japanese.
+    const auto notes = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe3\x83\xaa\xe3\x83\xaa\xe3\x83\xbc\xe3\x82\xb9"), 5000);
+    const auto feed = updFeedText (updEntry ("1.7.0", "https://example.com/1.7")
+                                   + "<Product name=\"Pulsewright Player\" ver=\"1.0.0\" notes=\"" + notes + "\"/>\n");
+    ASSERT_LE (feed.getNumBytesAsUTF8(), updatefeed::maxFeedBytes);
+
+    fetcher->answer (200, feed);
+    check();
+    ASSERT_EQ (fetcher->numRequests(), 1);
+    ASSERT_GT (updatefeed::getCacheFile().getSize(), (juce::int64) updatefeed::maxFeedBytes)
+        << "the cache came out longer than a feed may be";
+    ASSERT_LE (updatefeed::getCacheFile().getSize(), (juce::int64) updatefeed::maxCacheBytes);
+
+    UpdateInfoResult read;
+    EXPECT_TRUE (loadUpdatesXml ("Pulsewright", "1.6.1", read));
+    EXPECT_EQ (read.version, "1.7.0");
+
+    // Within its 30 days the next check asks nobody and still shows the button.
+    now += 29 * updDay;
+    shown.clear();
+    check();
+    EXPECT_EQ (fetcher->numRequests(), 1);
+    EXPECT_EQ (shown, (Shown { { "Update available", "https://example.com/1.7" } }));
 }
 
 // A cache file that someone replaced by a FIFO or a link to a device is no

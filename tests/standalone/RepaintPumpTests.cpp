@@ -1,11 +1,13 @@
 // The app's own drawing of its windows in place of the framework's per-window
 // frame timers: what a repaint request does to the pump's rate, that windows are
-// still drawn (the watched one and any other), and that the displays get their
-// refresh rates back. Real windows: run under a display (xvfb-run -a).
+// still drawn (the watched one and any other), that a tick hands over the X
+// events nobody else would, and that the displays get their refresh rates back. Real windows: run under a display (xvfb-run -a).
 
 #include <gtest/gtest.h>
 
+#include "common/FrameworkXInput.h"
 #include "common/GuiTestSupport.h"
+#include "mainwindow/WindowEventBacklog.h"
 #include "standalone/RepaintPump.h"
 
 namespace
@@ -116,4 +118,38 @@ TEST (RepaintPump, APumpThatGoesFirstTakesItsHookOffTheWindow)
 
     EXPECT_EQ (window.getCachedComponentImage(), nullptr);
     window.repaint();       // nothing left to call
+}
+
+// An expose that the X library read off the connection along with the reply to a
+// request of the program's own waits in the library's queue, the connection
+// idle: the framework sees nothing to read, and with no window going and no focus
+// moving nothing else hands it over. Each tick does, before it draws, so the
+// uncovered part is drawn in that same tick.
+TEST (RepaintPump, ATickHandsOverAnExposeWaitingInTheXLibrarysQueueAndDrawsIt)
+{
+    GUI_TEST_REQUIRES_DISPLAY();
+
+    RepaintPump pump;
+    PumpCountingWindow window;
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    pump.watch (window);
+    window.setVisible (true);
+
+    if (! frameworkx::available())
+        GTEST_SKIP() << "the framework has no X display here";
+
+    ASSERT_TRUE (pumpRunUntil ([&] { return window.paints > 0; }));
+    ASSERT_TRUE (pumpRunUntil ([&] { return pump.currentIntervalMs() == RepaintPump::slowIntervalMs; }));
+
+    const auto paintsBefore = window.paints;
+    ASSERT_TRUE (frameworkx::sendExpose (window));
+    frameworkx::roundTrip();
+    ASSERT_GT (WindowEventBacklog::numQueued(), 0) << "the expose waits in the queue";
+
+    pump.tick();
+    EXPECT_GT (window.paints, paintsBefore) << "the tick handed the expose over and drew what it uncovered";
+
+    // Nothing of this test left waiting for the next one.
+    WindowEventBacklog::dispatchQueued();
+    window.removeFromDesktop();
 }
