@@ -4,6 +4,8 @@
 
 #include "common/FrameworkXInput.h"
 
+#include <functional>
+
 namespace frameworkx
 {
    #if JUCE_LINUX || JUCE_BSD
@@ -21,68 +23,70 @@ namespace frameworkx
         return frameworkDisplay() != nullptr;
     }
 
+    namespace
+    {
+        // Sends the event `fill` makes to the window of the component's peer, to
+        // the client that made the window: this process.
+        bool sendToPeerOf (juce::Component& component,
+                           const std::function<void (XEvent&, ::Display*, ::Window, juce::ComponentPeer&)>& fill)
+        {
+            auto* display = frameworkDisplay();
+            auto* peer = component.getPeer();
+
+            if (display == nullptr || peer == nullptr)
+                return false;
+
+            auto* x = juce::X11Symbols::getInstance();
+            const juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+            XEvent event {};
+            fill (event, display, (::Window) peer->getNativeHandle(), *peer);
+            x->xSendEvent (display, event.xany.window, False, NoEventMask, &event);
+            x->xFlush (display);
+            return true;
+        }
+    }
+
     bool sendRelease (juce::Component& component, juce::Point<int> local)
     {
-        auto* display = frameworkDisplay();
-        auto* peer = component.getPeer();
+        return sendToPeerOf (component, [&] (XEvent& event, ::Display* display, ::Window window, juce::ComponentPeer& peer)
+        {
+            auto* x = juce::X11Symbols::getInstance();
+            const auto inWindow = peer.getComponent().getLocalPoint (&component, local);
+            const auto onScreen = component.localPointToGlobal (local);
 
-        if (display == nullptr || peer == nullptr)
-            return false;
-
-        auto* x = juce::X11Symbols::getInstance();
-        const auto window = (::Window) peer->getNativeHandle();
-        const auto inWindow = peer->getComponent().getLocalPoint (&component, local);
-        const auto onScreen = component.localPointToGlobal (local);
-        const juce::XWindowSystemUtilities::ScopedXLock xLock;
-
-        XEvent event {};
-        auto& release = event.xbutton;
-        release.type = ButtonRelease;
-        release.display = display;
-        release.window = window;
-        release.root = x->xRootWindow (display, x->xDefaultScreen (display));
-        release.x = inWindow.x;
-        release.y = inWindow.y;
-        release.x_root = onScreen.x;
-        release.y_root = onScreen.y;
-        // The state before the event: the button is still held.
-        release.state = Button1Mask;
-        release.button = Button1;
-        release.same_screen = True;
-
-        // To the client that made the window: this process.
-        x->xSendEvent (display, window, False, NoEventMask, &event);
-        x->xFlush (display);
-        return true;
+            auto& release = event.xbutton;
+            release.type = ButtonRelease;
+            release.display = display;
+            release.window = window;
+            release.root = x->xRootWindow (display, x->xDefaultScreen (display));
+            release.x = inWindow.x;
+            release.y = inWindow.y;
+            release.x_root = onScreen.x;
+            release.y_root = onScreen.y;
+            // The state before the event: the button is still held.
+            release.state = Button1Mask;
+            release.button = Button1;
+            release.same_screen = True;
+        });
     }
 
     bool sendExpose (juce::Component& component)
     {
-        auto* display = frameworkDisplay();
-        auto* peer = component.getPeer();
+        return sendToPeerOf (component, [&] (XEvent& event, ::Display* display, ::Window window, juce::ComponentPeer& peer)
+        {
+            const auto area = peer.getComponent().getLocalArea (&component, component.getLocalBounds());
 
-        if (display == nullptr || peer == nullptr)
-            return false;
-
-        auto* x = juce::X11Symbols::getInstance();
-        const auto window = (::Window) peer->getNativeHandle();
-        const auto area = peer->getComponent().getLocalArea (&component, component.getLocalBounds());
-        const juce::XWindowSystemUtilities::ScopedXLock xLock;
-
-        XEvent event {};
-        auto& expose = event.xexpose;
-        expose.type = Expose;
-        expose.display = display;
-        expose.window = window;
-        expose.x = area.getX();
-        expose.y = area.getY();
-        expose.width = area.getWidth();
-        expose.height = area.getHeight();
-        expose.count = 0;
-
-        x->xSendEvent (display, window, False, NoEventMask, &event);
-        x->xFlush (display);
-        return true;
+            auto& expose = event.xexpose;
+            expose.type = Expose;
+            expose.display = display;
+            expose.window = window;
+            expose.x = area.getX();
+            expose.y = area.getY();
+            expose.width = area.getWidth();
+            expose.height = area.getHeight();
+            expose.count = 0;
+        });
     }
 
     void roundTrip()

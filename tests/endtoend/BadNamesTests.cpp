@@ -35,30 +35,6 @@ protected:
         EndToEndTest::TearDown();
     }
 
-    // Where the window finally stands once it has been drawn there and holds
-    // still (a dialog may be moved just after it is mapped).
-    xserver::WindowInfo settled (const xserver::WindowInfo& window)
-    {
-        auto latest = window;
-        juce::Image previous;
-
-        appdriver::waitFor ([&]
-        {
-            juce::Thread::sleep (30);
-
-            for (const auto& w : display->windows())
-                if (w.id == window.id)
-                    latest = w;
-
-            const auto image = display->capture ({ latest.x, latest.y, latest.width, latest.height });
-            const auto done = appdriver::looksDrawn (image) && appdriver::imagesEqual (previous, image);
-            previous = image;
-            return done;
-        }, 15000);
-
-        return latest;
-    }
-
     // Opens the "File" dialog with the file-name button, clicks the row with the
     // pointer (the row is found from the twin's dialog laid out at the same size),
     // then "Load", and waits for the dialog to go.

@@ -38,11 +38,6 @@ protected:
         pid_t pid = -1;
     };
 
-    static juce::Rectangle<int> boundsOf (const xserver::WindowInfo& w)
-    {
-        return { w.x, w.y, w.width, w.height };
-    }
-
     // The areas of the windows shown besides the editor's (a dialog that came up
     // next, a tooltip): what lies under them is not the editor's.
     juce::RectangleList<int> otherWindows (const EditorWindow& editor)
@@ -156,31 +151,6 @@ protected:
         EXPECT_EQ (left, 0) << "pixels of " << name << " still on the editor 300 ms after it closed";
     }
 
-    // The window where it finally stands, once it has been drawn there and holds
-    // still (a dialog may be moved just after it is mapped); its picture in shown.
-    xserver::WindowInfo settled (const xserver::WindowInfo& window, juce::Image& shown)
-    {
-        auto latest = window;
-        juce::Image previous;
-
-        appdriver::waitFor ([&]
-        {
-            juce::Thread::sleep (30);
-
-            for (const auto& w : display->windows())
-                if (w.id == window.id)
-                    latest = w;
-
-            const auto image = display->capture (boundsOf (latest));
-            const auto done = appdriver::looksDrawn (image) && appdriver::imagesEqual (previous, image);
-            previous = image;
-            return done;
-        }, 15000);
-
-        shown = previous;
-        return latest;
-    }
-
     // "Select track color", opened from the track's menu (a right-click on a spot
     // of the panel's own) and closed with its "OK", the pointer left on it.
     void closeColourDialog (const EditorWindow& editor, TrackPanel& panel,
@@ -222,7 +192,7 @@ protected:
 
         ASSERT_TRUE (menu.has_value()) << "the track's menu opened";
         juce::Image menuShown;
-        menu = settled (*menu, menuShown);
+        menu = settled (*menu, &menuShown);
         ASSERT_TRUE (menuShown.isValid());
         picture (display->capture (editor.bounds.getUnion (boundsOf (*menu))), name + "_menu");
 
@@ -241,7 +211,7 @@ protected:
         const auto opened = waitForNamedWindow ("Select track color");
         ASSERT_TRUE (opened.has_value()) << "the colour dialog opened";
         juce::Image shown;
-        const auto dialog = settled (*opened, shown);
+        const auto dialog = settled (*opened, &shown);
 
         const auto content = LayoutTwin::dialogContentOnScreen (boundsOf (dialog), picker, true, false);
         const auto ok = content.getPosition() + picker.okButton.getBounds().getCentre();
@@ -295,8 +265,7 @@ TEST_F (EndToEndClosedWindows, NothingOfADialogStaysOnTheMainWindowOnceItClosesW
         ASSERT_TRUE (app.waitUntilSettled());
         const auto window = app.findMainWindow();
         ASSERT_TRUE (window.has_value());
-        juce::Image ignored;
-        settled (*window, ignored);
+        settled (*window);
         ASSERT_TRUE (app.findMainWindow().has_value());
     }
 
@@ -322,7 +291,7 @@ TEST_F (EndToEndClosedWindows, NothingOfADialogStaysOnTheMainWindowOnceItClosesW
         ASSERT_TRUE (opened.has_value() && opened->name == "File") << "the File dialog opened";
 
         juce::Image shown;
-        const auto dialog = settled (*opened, shown);
+        const auto dialog = settled (*opened, &shown);
         juce::String problem;
         ASSERT_TRUE (appsteps::useFileDialog (*display, *input, app, twin, "closing", button, problem,
                                               [&] (const juce::Image& screen)
@@ -344,7 +313,7 @@ TEST_F (EndToEndClosedWindows, NothingOfADialogStaysOnTheMainWindowOnceItClosesW
         const auto opened = waitForNamedWindow ("Import MIDI file");
         ASSERT_TRUE (opened.has_value()) << "the chooser opened";
         juce::Image shown;
-        const auto chooser = settled (*opened, shown);
+        const auto chooser = settled (*opened, &shown);
 
         // The framework's chooser, laid out alike in this process. It takes several
         // files, so its name box is read-only: the folder goes into the path box and
@@ -377,10 +346,10 @@ TEST_F (EndToEndClosedWindows, NothingOfADialogStaysOnTheMainWindowOnceItClosesW
         ASSERT_TRUE (input->press ("ctrl+a", chooser.id));
         ASSERT_TRUE (input->type (riff.getParentDirectory().getFullPathName(), chooser.id));
         ASSERT_TRUE (input->press ("Return", chooser.id));
-        settled (chooser, shown);
+        settled (chooser, &shown);
 
         ASSERT_TRUE (input->click (onScreen (*list, list->getRowPosition (0, true))));
-        settled (chooser, shown);
+        settled (chooser, &shown);
         picture (display->capture (app.getBounds().getUnion (boundsOf (chooser))), "import_chooser");
 
         ASSERT_TRUE (input->click (onScreen (*open, open->getLocalBounds())));
@@ -392,7 +361,7 @@ TEST_F (EndToEndClosedWindows, NothingOfADialogStaysOnTheMainWindowOnceItClosesW
         const auto opened = waitForNamedWindow ("MIDI file import option");
         ASSERT_TRUE (opened.has_value()) << "the import options opened";
         juce::Image shown;
-        const auto dialog = settled (*opened, shown);
+        const auto dialog = settled (*opened, &shown);
 
         // No window manager draws its title bar here: its content fills the window.
         MidiImportOptionView options (twin.document());
@@ -433,7 +402,7 @@ TEST_F (EndToEndClosedWindows, NothingOfTheColourDialogStaysOnThePlugInsEditorIn
 
     ASSERT_TRUE (appdriver::waitUntilSettled (host.getPid()));
     juce::Image opened;
-    const auto settledWindow = settled (*window, opened);
+    const auto settledWindow = settled (*window, &opened);
     ASSERT_TRUE (appdriver::looksDrawn (opened)) << "the editor was drawn";
 
     // The same editor in this process, at the window's size, says where things are.

@@ -114,6 +114,39 @@ protected:
         }, timeoutMs);
     }
 
+    static juce::Rectangle<int> boundsOf (const xserver::WindowInfo& w)
+    {
+        return { w.x, w.y, w.width, w.height };
+    }
+
+    // The window where it finally stands, once it has been drawn there and holds
+    // still (a dialog may be moved just after it is mapped); its picture goes to
+    // `shown` when given.
+    xserver::WindowInfo settled (const xserver::WindowInfo& window, juce::Image* shown = nullptr)
+    {
+        auto latest = window;
+        juce::Image previous;
+
+        appdriver::waitFor ([&]
+        {
+            juce::Thread::sleep (30);
+
+            for (const auto& w : display->windows())
+                if (w.id == window.id)
+                    latest = w;
+
+            const auto image = display->capture (boundsOf (latest));
+            const auto done = appdriver::looksDrawn (image) && appdriver::imagesEqual (previous, image);
+            previous = image;
+            return done;
+        }, 15000);
+
+        if (shown != nullptr)
+            *shown = previous;
+
+        return latest;
+    }
+
     // A point of the component's own, under none of its children, searched from
     // the left at x from firstX up to (not including) endX.
     static std::optional<juce::Point<int>> spotOfItsOwn (juce::Component& component, int firstX, int endX)
