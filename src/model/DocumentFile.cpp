@@ -759,7 +759,7 @@ bool TempelloDocument::saveToFile (const juce::String& path, bool backup)
                                               },
                                               fileBufferSize,
                                               backup ? linksafe::PlaceCheck() : store.placeCheckFor (juce::File (path)),
-                                              nullptr, &failure);
+                                              &failure);
 
     if (backup)
         return saved;

@@ -332,7 +332,7 @@ namespace filereplacement
     }
 
     bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize,
-                      const linksafe::PlaceCheck& mayWrite, juce::String* refusal, Failure* failure)
+                      const linksafe::PlaceCheck& mayWrite, Failure* failure)
     {
         Failure unused;
         auto& why = failure != nullptr ? *failure : unused;
@@ -354,11 +354,8 @@ namespace filereplacement
             return false;
         };
 
-        const auto refuse = [refusal, &fail] (const juce::String& reason)
+        const auto refuse = [&fail] (const juce::String& reason)
         {
-            if (refusal != nullptr)
-                *refusal = reason;
-
             return fail (Failure::Kind::refused, reason);
         };
 

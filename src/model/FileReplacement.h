@@ -53,11 +53,12 @@ namespace filereplacement
     //
     // `mayWrite`, when given, is asked about the place the path resolves to before
     // anything is written, and again right before the new content takes the file's
-    // place; a refusal (its answer) goes to `refusal` and nothing is replaced. A
-    // path that no longer resolves to the same place by then is not replaced either.
+    // place; on a refusal (its answer, in the failure's `detail`) nothing is
+    // replaced. A path that no longer resolves to the same place by then is not
+    // replaced either.
     bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write,
                       size_t bufferSize = 16384, const linksafe::PlaceCheck& mayWrite = {},
-                      juce::String* refusal = nullptr, Failure* failure = nullptr);
+                      Failure* failure = nullptr);
 
     // Why replaceFile would refuse the file the path resolves to before writing
     // anything (Kind::unresolvable, notRegularFile, readOnly or nameTooLong), as far

@@ -247,7 +247,7 @@ TEST (FileReplacement, APlaceThatChangesWhileTheContentIsWrittenIsNotReplaced)
         ASSERT_TRUE (target.replaceWithText ("the content before"));
 
         juce::StringArray asked;
-        juce::String refusal;
+        filereplacement::Failure failure;
         const auto inside = [&] (const juce::File& place) -> juce::String
         {
             asked.add (pathOf (place));
@@ -259,10 +259,10 @@ TEST (FileReplacement, APlaceThatChangesWhileTheContentIsWrittenIsNotReplaced)
                                                         c.swap();
                                                         return out.writeString ("the new content");
                                                     },
-                                                    16384, inside, &refusal));
+                                                    16384, inside, &failure));
 
         EXPECT_EQ (asked.size(), 2) << "before and after the content was written";
-        EXPECT_EQ (refusal, "outside");
+        EXPECT_EQ (failure.detail, "outside");
         EXPECT_EQ (theirs.loadFileAsString(), "their file");
         EXPECT_EQ (namesIn (outside), juce::StringArray ("theirs.sng")) << "no temporary file was left there";
 
@@ -325,7 +325,7 @@ TEST (FileReplacement, AFileWithoutWritePermissionIsNeverReplacedThoughItsFolder
                                                         {
                                                             return out.writeString ("the new content");
                                                         },
-                                                        16384, {}, nullptr, &failure));
+                                                        16384, {}, &failure));
 
             EXPECT_EQ (failure.kind, filereplacement::Failure::Kind::readOnly);
             EXPECT_EQ (failure.detail, "kept.sng") << "the file the link names";
@@ -355,7 +355,7 @@ TEST (FileReplacement, AFileWhoseWriteBitsAreNotTheUsersIsNotReplacedEither)
         ASSERT_EQ (::chmod (pathOf (target).toRawUTF8(), 0066), 0);
 
         filereplacement::Failure failure;
-        EXPECT_FALSE (filereplacement::replaceFile (target, writer, 16384, {}, nullptr, &failure));
+        EXPECT_FALSE (filereplacement::replaceFile (target, writer, 16384, {}, &failure));
         EXPECT_EQ (failure.kind, Kind::readOnly);
 
         ::chmod (pathOf (target).toRawUTF8(), 0644);
@@ -381,7 +381,7 @@ TEST (FileReplacement, AFileWhoseWriteBitsAreNotTheUsersIsNotReplacedEither)
             ::_exit (100);
 
         filereplacement::Failure failure;
-        const bool replaced = filereplacement::replaceFile (target, writer, 16384, {}, nullptr, &failure);
+        const bool replaced = filereplacement::replaceFile (target, writer, 16384, {}, &failure);
         const bool refusedBeforehand = filereplacement::whyReplacingIsRefused (target).kind == Kind::readOnly;
         ::_exit (replaced ? 101 : (refusedBeforehand ? (int) failure.kind : 102));
     }
