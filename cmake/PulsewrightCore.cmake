@@ -81,7 +81,9 @@ add_library(pulsewright_core STATIC ${PULSEWRIGHT_SHARED_SOURCES})
 # whole modules each, with settings of their own, and are never batched.
 option(PULSEWRIGHT_BATCHED_SOURCES "Compile the main targets' sources in batches" ON)
 
-file(GLOB_RECURSE PULSEWRIGHT_FRAMEWORK_SOURCES "${JUCE_MODULES_DIR}/*.cpp" "${JUCE_MODULES_DIR}/*.c")
+file(GLOB_RECURSE PULSEWRIGHT_FRAMEWORK_SOURCES
+    "${JUCE_MODULES_DIR}/*.cpp" "${JUCE_MODULES_DIR}/*.c"
+    "${PULSEWRIGHT_PATCHED_MODULES_DIR}/*.cpp" "${PULSEWRIGHT_PATCHED_MODULES_DIR}/*.c")
 set_source_files_properties(${PULSEWRIGHT_FRAMEWORK_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Takes in the framework's X11 declarations, which the other sources must not see.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/src/mainwindow/WindowEventBacklog.cpp"

@@ -6,6 +6,8 @@ set -euo pipefail
 
 PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
+    # Applies the build's one mend to its copy of the framework's core module.
+    patch
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev libconcurrentqueue-dev
     xvfb xauth fonts-dejavu-core xdotool
