@@ -1,5 +1,6 @@
 #include "model/FileReplacement.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -28,6 +29,20 @@ namespace
         return temporaryNameFor (fileName, digits).toStdString();
     }
 
+    // 0: the system's own answer (ScopedSyncFailure).
+    std::atomic<int> syncFailureOverride { 0 };
+
+    int syncToDisk (int file)
+    {
+        if (const auto error = syncFailureOverride.load(); error != 0)
+        {
+            errno = error;
+            return -1;
+        }
+
+        return ::fsync (file);
+    }
+
     // The content's way into the temporary file, buffered as the framework's file
     // stream buffers; flush() also makes it durable, as the framework's does.
     class ReplacementStream : public juce::OutputStream
@@ -45,7 +60,7 @@ namespace
 
         void flush() override
         {
-            if (writeBuffer() && ::fsync (file) != 0)
+            if (writeBuffer() && syncToDisk (file) != 0)
                 fail ("Writing the new content to disk");
         }
 
@@ -329,6 +344,16 @@ namespace filereplacement
             return step + " failed.";
 
         return step + " failed: " + linksafe::systemWords (error) + ".";
+    }
+
+    ScopedSyncFailure::ScopedSyncFailure (int error)
+        : previous (syncFailureOverride.exchange (error))
+    {
+    }
+
+    ScopedSyncFailure::~ScopedSyncFailure()
+    {
+        syncFailureOverride = previous;
     }
 
     bool replaceFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write, size_t bufferSize,

@@ -77,4 +77,20 @@ namespace filereplacement
     // save that died: the next replacement in its folder removes it. A live save
     // writes its file in well under a second.
     constexpr juce::int64 staleTemporaryAgeMs = 10 * 60 * 1000;
+
+    // For tests: while one lives, making the new content durable fails in every
+    // replacement with this error number, as a disk that reports a fault fails it.
+    // No file system here can be made to fail it on demand.
+    class ScopedSyncFailure
+    {
+    public:
+        explicit ScopedSyncFailure (int error);
+        ~ScopedSyncFailure();
+
+        ScopedSyncFailure (const ScopedSyncFailure&) = delete;
+        ScopedSyncFailure& operator= (const ScopedSyncFailure&) = delete;
+
+    private:
+        int previous;
+    };
 }

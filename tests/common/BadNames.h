@@ -50,6 +50,9 @@ namespace badnames
         return {
             { "an encoded zero (E0 80 80) with 240 letters after it", encodedZeroDocument(), false },
             { "an overlong 'a' that shows as \"Ballad\"", overlongLetterDocument(), false },
+            { "an overlong 'a' in three bytes (E0 81 A1)", "B\xe0\x81\xa1llad.sng", false },
+            { "an overlong 'a' in four bytes (F0 80 81 A1)", "B\xf0\x80\x81\xa1llad.sng", false },
+            { "an encoded zero in four bytes (F0 80 80 80)", "x\xf0\x80\x80\x80" + std::string (240, 'a') + ".sng", false },
             { "Latin-1, not UTF-8", latin1Document(), false },
             { "a lone continuation byte", "x\x80y.sng", false },
             { "a surrogate encoded (ED A0 80)", "sur\xed\xa0\x80.sng", false },

@@ -128,6 +128,81 @@ TEST (DocumentFileHostile, HostileNamesAndBrokenUtf8AreRefusedWithoutReachingAnA
     EXPECT_EQ (assertions.count(), 0);
 }
 
+// Text that is not strict UTF-8, in a document's memo or a pattern's name: the
+// framework decodes a form longer than needed as the character it spells (an
+// "a" in four bytes reads as "a", a zero as the end of the text) and copies the
+// bytes as they are, so the whole document is refused, whichever way it comes.
+TEST (DocumentFileHostile, TextThatIsNotStrictUtf8IsRefusedWhereverItStands)
+{
+    const auto documentHolding = [] (const std::string& memo, const std::string& patternName)
+    {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Pulsewright xmlver=\"1\" bpm=\"99\">"
+                                 "<Memo>" + memo + "</Memo><Patterns><Pattern numBeats=\"4\" uuid=\"p1\" name=\""
+                                 + patternName + "\"><Track uuid=\"t1\" size=\"16\"/></Pattern></Patterns></Pulsewright>";
+        return juce::MemoryBlock (text.data(), text.size());
+    };
+
+    struct Sequence { const char* what; std::string bytes; };
+    const Sequence sequences[] = {
+        { "zero in two bytes (C0 80)", "\xc0\x80" },
+        { "zero in three bytes (E0 80 80)", "\xe0\x80\x80" },
+        { "zero in four bytes (F0 80 80 80)", "\xf0\x80\x80\x80" },
+        { "an 'a' in two bytes (C1 A1)", "\xc1\xa1" },
+        { "an 'a' in three bytes (E0 81 A1)", "\xe0\x81\xa1" },
+        { "an 'a' in four bytes (F0 80 81 A1)", "\xf0\x80\x81\xa1" },
+        { "U+FFFF in four bytes (F0 8F BF BF)", "\xf0\x8f\xbf\xbf" },
+        { "a surrogate (ED A0 80)", "\xed\xa0\x80" },
+        { "past U+10FFFF (F4 90 80 80)", "\xf4\x90\x80\x80" },
+    };
+
+    ScratchFolder scratch;
+    ScriptedUser user;
+    ScopedAlertPresenter presenter { user };
+    const auto file = scratch.file ("Ballad.sng");
+
+    for (const auto& sequence : sequences)
+    {
+        for (const bool inMemo : { true, false })
+        {
+            SCOPED_TRACE (juce::String (sequence.what) + (inMemo ? ", in the memo" : ", in a pattern's name"));
+            TempelloDocument doc (true);
+            doc.memo = "as it was";
+            doc.modified = true;
+            const auto before = exportText (doc);
+            const auto spelled = "B" + sequence.bytes + "llad";
+            const auto bytes = inMemo ? documentHolding (spelled, "Verse") : documentHolding ("Ballad", spelled);
+
+            documentfile::ReadProblem problem = documentfile::ReadProblem::none;
+            const auto parsed = documentfile::parseDocument (bytes.getData(), bytes.getSize(), &problem);
+            EXPECT_TRUE (parsed == nullptr) << "refused as text that is not UTF-8";
+            EXPECT_EQ (problem, documentfile::ReadProblem::unreadable);
+            EXPECT_FALSE (importBytes (doc, bytes)) << "not imported";
+
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            EXPECT_FALSE (doc.glanceFile (file.getFullPathName())) << "not offered as a document";
+
+            user.requests.clear();
+            EXPECT_FALSE (doc.loadFromFile (file.getFullPathName())) << "not loaded";
+            EXPECT_EQ (user.requests.size(), 1u);
+            EXPECT_TRUE (user.requests.empty() || user.requests.front().message.contains ("It is missing, damaged or not a sequence."))
+                << user.requests.front().message;
+
+            EXPECT_EQ (exportText (doc), before) << "the document as it was";
+            EXPECT_TRUE (doc.modified);
+            EXPECT_TRUE (doc.filePath.isEmpty());
+        }
+    }
+
+    // The same documents with the first and last character of each length, as
+    // they belong, read: what is refused above is the text and nothing else.
+    const std::string edges = "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf";
+    TempelloDocument doc (true);
+    ASSERT_TRUE (importBytes (doc, documentHolding ("B" + edges + "llad", "Verse " + edges)));
+    EXPECT_EQ (doc.memo, juce::String::fromUTF8 (("B" + edges + "llad").c_str()));
+    ASSERT_FALSE (doc.patterns.empty());
+    EXPECT_EQ (doc.patterns.front()->name, juce::String::fromUTF8 (("Verse " + edges).c_str()));
+}
+
 // The dialog lists a folder at every opening: a document's head tells it what
 // it needs, however large the document is.
 TEST (DocumentFileHostile, TheFileTestReadsOnlyTheHeadOfALongFile)

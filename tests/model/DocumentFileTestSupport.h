@@ -4,6 +4,7 @@
 
 #include "mainwindow/FileSaver.h"
 #include "model/AlertSeam.h"
+#include "model/FileDescriptor.h"
 #include "model/Pattern.h"
 #include "model/Song.h"
 #include "model/TempelloDocument.h"
@@ -11,6 +12,8 @@
 #include "model/UserFolders.h"
 
 #include <deque>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
 #include <memory>
@@ -110,6 +113,60 @@ namespace docfiletest
 
         const juce::File folder;
     };
+
+    // What `work` returns, run in a child process of its own: one that may take
+    // on another user or a limit the test's own process must not. A child that
+    // did not end normally adds "(the child died)" to what it sent.
+    inline juce::String textFromChild (const std::function<juce::String()>& work)
+    {
+        int ends[2] = {};
+
+        if (::pipe (ends) != 0)
+            return "(no pipe)";
+
+        const auto child = ::fork();
+
+        if (child < 0)
+        {
+            ::close (ends[0]);
+            ::close (ends[1]);
+            return "(no child)";
+        }
+
+        if (child == 0)
+        {
+            ::close (ends[0]);
+            const auto text = work();
+            filedescriptor::writeAll (ends[1], text.toRawUTF8(), text.getNumBytesAsUTF8());
+            ::_exit (0);
+        }
+
+        ::close (ends[1]);
+        juce::MemoryOutputStream received;
+
+        for (char buffer[512];;)
+        {
+            const auto numRead = ::read (ends[0], buffer, sizeof (buffer));
+
+            if (numRead <= 0)
+                break;
+
+            received.write (buffer, (size_t) numRead);
+        }
+
+        ::close (ends[0]);
+        int status = 0;
+        const bool ended = ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        return received.toUTF8() + (ended ? "" : "(the child died)");
+    }
+
+    // In a child process run as root: takes on the user "nobody", who may write
+    // only what permissions let everyone write. False when that is not possible.
+    inline bool becomeAnotherUser()
+    {
+        constexpr uid_t nobody = 65534;
+        return ::setgroups (0, nullptr) == 0 && ::setgid (nobody) == 0 && ::setuid (nobody) == 0;
+    }
 
     inline juce::String exportText (const TempelloDocument& doc)
     {

@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <grp.h>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +180,117 @@ TEST (FileReplacement, WriteThatFailsLeavesTheFileAndNoTemporary)
 
     EXPECT_EQ (target.loadFileAsString(), "the content before");
     EXPECT_EQ (namesIn (scratch.folder), juce::StringArray ("song.sng"));
+}
+
+// Every step of a replacement that the system can refuse, refused as it refuses
+// it: in a child process that has become another user (permissions refuse root
+// nothing), that may write only a few bytes to a file, or whose disk reports a fault.
+// The failure is reported, in the system's words, the file keeps its content and
+// nothing is left beside it. As another user than root, the rows that need a
+// second user are left out.
+TEST (FileReplacement, EveryStepTheSystemRefusesIsAFailureInItsWordsThatLeavesTheFileAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;          // 0: the folder is missing
+        bool asAnotherUser;         // the folder and the file are root's
+        rlim_t sizeLimit;           // 0: none
+        int syncError;              // 0: the disk's own answer
+        size_t bufferSize;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "the folder has gone", 0, false, 0, 0, 16384,
+          "Opening its folder failed: No such file or directory." },
+        { "a folder only its owner may add to", 0755, true, 0, 0, 16384,
+          "Creating the new file in its folder failed: Permission denied." },
+        { "a limit on a file's size, reached as the buffer is written out", 0755, false, 8, 0, 16384,
+          "Writing the new content failed: File too large." },
+        { "a limit on a file's size, reached by a write larger than the buffer", 0755, false, 8, 0, 16,
+          "Writing the new content failed: File too large." },
+        { "a disk that reports a fault", 0755, false, 0, EIO, 16384,
+          "Writing the new content to disk failed: Input/output error." },
+        // A shared folder where only a file's owner may rename over it (the
+        // sticky bit), and a file of someone else's that everyone may write.
+        { "someone else's file in a shared folder", 01777, true, 0, 0, 16384,
+          "Putting the new file in place failed: Operation not permitted." },
+    };
+
+    // Outside the test's private home, which no other user may enter.
+    char pattern[] = "/tmp/pulsewright-steps-XXXXXX";
+    ASSERT_NE (::mkdtemp (pattern), nullptr);
+    const juce::File root (pattern);
+    ASSERT_EQ (::chmod (pattern, 0755), 0);
+    struct Removal { juce::File folder; ~Removal() { folder.deleteRecursively(); } } removal { root };
+
+    const juce::String content = juce::String::repeatedString ("the new content ", 4);
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.asAnotherUser && ::geteuid() != 0)
+            continue;
+
+        const auto folder = root.getChildFile ("row " + juce::String (++row));
+        const auto target = folder.getChildFile ("Song.sng");
+
+        if (c.folderMode != 0)
+        {
+            ASSERT_TRUE (folder.createDirectory());
+            ASSERT_EQ (::chmod (pathOf (folder).toRawUTF8(), c.folderMode), 0);
+            ASSERT_TRUE (target.replaceWithText ("the content before"));
+            ASSERT_EQ (::chmod (pathOf (target).toRawUTF8(), 0666), 0);
+        }
+
+        const auto reported = textFromChild ([&]() -> juce::String
+        {
+            if (c.asAnotherUser && ! becomeAnotherUser())
+                return "(could not become another user)";
+
+            if (c.sizeLimit != 0)
+            {
+                ::signal (SIGXFSZ, SIG_IGN);
+                const struct rlimit limit { c.sizeLimit, c.sizeLimit };
+                ::setrlimit (RLIMIT_FSIZE, &limit);
+            }
+
+            std::optional<filereplacement::ScopedSyncFailure> diskFault;
+
+            if (c.syncError != 0)
+                diskFault.emplace (c.syncError);
+
+            filereplacement::Failure failure;
+            const bool replaced = filereplacement::replaceFile (target,
+                                                                [&content] (juce::OutputStream& out)
+                                                                {
+                                                                    return out.writeText (content, false, false, nullptr);
+                                                                },
+                                                                c.bufferSize, {}, &failure);
+
+            if (replaced)
+                return "(reported as replaced)";
+
+            return failure.kind == filereplacement::Failure::Kind::system
+                       ? failure.describeSystemError()
+                       : "(not a failure of the system: kind " + juce::String ((int) failure.kind) + ")";
+        });
+
+        EXPECT_EQ (reported, c.expected) << "a failure, in the system's words";
+
+        if (c.folderMode != 0)
+        {
+            EXPECT_EQ (target.loadFileAsString(), "the content before") << "the file keeps its content";
+            EXPECT_EQ (namesIn (folder).joinIntoString (", "), juce::String ("Song.sng")) << "no temporary file is left beside it";
+        }
+        else
+        {
+            EXPECT_FALSE (folder.exists());
+        }
+    }
 }
 
 TEST (FileReplacement, ALargeFileReplacedGoesEntirelyAndSoDoesItsSecondName)

@@ -74,11 +74,35 @@ TEST (LinkSafeFiles, OnlyStrictUtf8NamesBecomeText)
     for (const auto& name : badnames::kinds())
         EXPECT_EQ (linksafe::isUsableName (name.bytes), name.usable) << name.what;
 
-    EXPECT_FALSE (linksafe::isUsableName (std::string ("zero\0inside", 11)));
-    EXPECT_FALSE (linksafe::isUsableName ("\xc0\x80"));           // the two-byte overlong zero
-    EXPECT_FALSE (linksafe::isUsableName ("\xf8\x88\x80\x80\x80"));   // five bytes: no UTF-8 at all
-    EXPECT_TRUE (linksafe::isUsableName ("\xf4\x8f\xbf\xbf"));        // U+10FFFF, the last code point
-    EXPECT_TRUE (linksafe::isUsableName ("Gro\xc3\x9f"));
+    // Each limit of the encoding, from both sides: the framework decodes a form
+    // longer than needed as the character it spells, and a zero so spelled as the
+    // end of the text.
+    struct Case { const char* what; std::string bytes; bool usable; };
+    const Case limits[] = {
+        { "a zero byte inside", std::string ("zero\0inside", 11), false },
+        { "zero in two bytes (C0 80)", "\xc0\x80", false },
+        { "zero in three bytes (E0 80 80)", "\xe0\x80\x80", false },
+        { "zero in four bytes (F0 80 80 80)", "\xf0\x80\x80\x80", false },
+        { "U+007F in two bytes (C1 BF)", "\xc1\xbf", false },
+        { "U+0080, the first of two bytes (C2 80)", "\xc2\x80", true },
+        { "U+07FF in three bytes (E0 9F BF)", "\xe0\x9f\xbf", false },
+        { "U+0800, the first of three bytes (E0 A0 80)", "\xe0\xa0\x80", true },
+        { "U+FFFF in four bytes (F0 8F BF BF)", "\xf0\x8f\xbf\xbf", false },
+        { "U+10000, the first of four bytes (F0 90 80 80)", "\xf0\x90\x80\x80", true },
+        { "U+D7FF, the last before the surrogates (ED 9F BF)", "\xed\x9f\xbf", true },
+        { "U+D800, the first surrogate (ED A0 80)", "\xed\xa0\x80", false },
+        { "U+DFFF, the last surrogate (ED BF BF)", "\xed\xbf\xbf", false },
+        { "U+E000, the first after the surrogates (EE 80 80)", "\xee\x80\x80", true },
+        { "a surrogate pair, each half in three bytes (ED A0 BD ED B8 80)", "\xed\xa0\xbd\xed\xb8\x80", false },
+        { "U+10FFFF, the last code point (F4 8F BF BF)", "\xf4\x8f\xbf\xbf", true },
+        { "U+110000, the first past it (F4 90 80 80)", "\xf4\x90\x80\x80", false },
+        { "a lead byte past F4 (F5 80 80 80)", "\xf5\x80\x80\x80", false },
+        { "five bytes: no UTF-8 at all (F8 88 80 80 80)", "\xf8\x88\x80\x80\x80", false },
+        { "German", "Gro\xc3\x9f", true },
+    };
+
+    for (const auto& c : limits)
+        EXPECT_EQ (linksafe::isUsableName (c.bytes), c.usable) << c.what << (c.usable ? ": is text" : ": is not text");
 }
 
 TEST (LinkSafeFiles, AListingLeavesOutNamesThatAreNotTextAndSaysWhatTheRestAre)
@@ -95,6 +119,8 @@ TEST (LinkSafeFiles, AListingLeavesOutNamesThatAreNotTextAndSaysWhatTheRestAre)
             expected.insert (juce::String::fromUTF8 (name.bytes.data(), (int) name.bytes.size()));
     }
 
+    // The real "Ballad.sng", whose twins by overlong forms must not list beside it.
+    ASSERT_TRUE (badnames::writeFile (badnames::join (folder.getFullPathName().toStdString(), "Ballad.sng"), "<Pulsewright/>"));
     ASSERT_TRUE (badnames::makeFolder (badnames::join (folder.getFullPathName().toStdString(), "Sub\xe9")));
     ASSERT_TRUE (badnames::makeFolder (badnames::join (folder.getFullPathName().toStdString(), "Sub")));
     ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("to sub"), "Sub", false));
@@ -103,19 +129,22 @@ TEST (LinkSafeFiles, AListingLeavesOutNamesThatAreNotTextAndSaysWhatTheRestAre)
     ASSERT_EQ (::mkfifo (badnames::join (folder.getFullPathName().toStdString(), "pipe.sng").c_str(), 0600), 0);
     ASSERT_EQ (::symlink ("/tmp/caf\xe9", badnames::join (folder.getFullPathName().toStdString(), "Odd target").c_str()), 0);
 
-    for (auto name : { "Sub", "to sub", "to song.sng", "nowhere.sng", "pipe.sng", "Odd target" })
+    for (auto name : { "Ballad.sng", "Sub", "to sub", "to song.sng", "nowhere.sng", "pipe.sng", "Odd target" })
         expected.insert (name);
 
     std::set<juce::String> listed;
     std::map<juce::String, linksafe::Entry> byName;
+    const auto entries = linksafe::entriesOf (folder);
 
-    for (const auto& entry : linksafe::entriesOf (folder))
+    for (const auto& entry : entries)
     {
         listed.insert (entry.name);
         byName[entry.name] = entry;
     }
 
     EXPECT_EQ (listed, expected);
+    // The framework's strings compare as they decode: a twin shows only in the count.
+    EXPECT_EQ (entries.size(), expected.size()) << "every name listed once, none twice";
 
     struct Kind { const char* name; bool link, isFolder, file; };
     const Kind kinds[] = {

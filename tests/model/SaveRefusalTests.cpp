@@ -137,14 +137,8 @@ TEST (SaveRefusal, ASaveThatFailsForAReasonOfTheSystemSaysTheSystemsWords)
     const auto target = scratch.file ("Song.sng");
     ASSERT_TRUE (target.replaceWithText ("the content before"));
 
-    int pipe[2] = {};
-    ASSERT_EQ (::pipe (pipe), 0);
-    const auto child = ::fork();
-    ASSERT_GE (child, 0);
-
-    if (child == 0)
+    const auto received = textFromChild ([&]
     {
-        ::close (pipe[0]);
         ::signal (SIGXFSZ, SIG_IGN);
         const struct rlimit limit { 8, 8 };
         ::setrlimit (RLIMIT_FSIZE, &limit);
@@ -153,33 +147,81 @@ TEST (SaveRefusal, ASaveThatFailsForAReasonOfTheSystemSaysTheSystemsWords)
         ScopedAlertPresenter childPresenter (childUser);
         doc.saveToFile (fullPath (target), false);
 
-        const auto message = lastMessage (childUser) + (doc.modified ? "" : "\n(marked saved)");
-        filedescriptor::writeAll (pipe[1], message.toRawUTF8(), message.getNumBytesAsUTF8());
-        ::_exit (0);
-    }
+        return lastMessage (childUser) + (doc.modified ? "" : "\n(marked saved)");
+    });
 
-    ::close (pipe[1]);
-    juce::MemoryOutputStream received;
-
-    for (char buffer[512];;)
-    {
-        const auto numRead = ::read (pipe[0], buffer, sizeof (buffer));
-
-        if (numRead <= 0)
-            break;
-
-        received.write (buffer, (size_t) numRead);
-    }
-
-    ::close (pipe[0]);
-    int status = 0;
-    ASSERT_EQ (::waitpid (child, &status, 0), child);
-
-    EXPECT_EQ (received.toUTF8(), "The sequence could not be saved to\n" + fullPath (target)
-                                      + "\n\nWriting the new content failed: File too large.");
+    EXPECT_EQ (received, "The sequence could not be saved to\n" + fullPath (target)
+                             + "\n\nWriting the new content failed: File too large.");
     EXPECT_EQ (target.loadFileAsString(), "the content before");
     EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1)
         << "no temporary file is left";
+}
+
+// The last step of a save, the new file taking the old one's place, refused: in a
+// folder that everyone shares (its sticky bit lets only a file's owner rename over
+// it), a document of someone else's that everyone may write. The save says so and
+// the document keeps its changes; the file keeps its content.
+TEST (SaveRefusal, ASaveWhoseNewFileCannotTakeTheOldOnesPlaceKeepsTheDocumentModified)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user's is made as root";
+
+    ScratchFolder scratch;
+    ScriptedUser user;
+    ScopedAlertPresenter presenter (user);
+    TempelloDocument doc (true);
+    doc.memo = "unsaved edit";
+    doc.modified = true;
+
+    const auto shared = scratch.file ("Shared");
+    ASSERT_TRUE (shared.createDirectory());
+    ASSERT_TRUE (setMode (shared, 01777));
+    const auto target = shared.getChildFile ("Song.sng");
+    ASSERT_TRUE (target.replaceWithText ("the content before"));
+    ASSERT_TRUE (setMode (target, 0666));
+
+    // The other user must be able to pass through the test's private home.
+    struct PassageForOthers
+    {
+        ~PassageForOthers()
+        {
+            for (const auto& [folder, mode] : opened)
+                setMode (folder, mode);
+        }
+
+        std::vector<std::pair<juce::File, mode_t>> opened;
+    } passage;
+
+    for (auto folder = scratch.folder; folder.isAChildOf (testsupport::getTestHome().getParentDirectory());
+         folder = folder.getParentDirectory())
+    {
+        struct stat info {};
+        ASSERT_EQ (::stat (fullPath (folder).toRawUTF8(), &info), 0);
+        passage.opened.emplace_back (folder, (mode_t) (info.st_mode & 07777));
+        ASSERT_TRUE (setMode (folder, (mode_t) (info.st_mode & 07777) | 0011));
+    }
+
+    const auto received = textFromChild ([&]() -> juce::String
+    {
+        if (! becomeAnotherUser())
+            return "(could not become another user)";
+
+        ScriptedUser childUser;
+        ScopedAlertPresenter childPresenter (childUser);
+        const bool saved = doc.saveToFile (fullPath (target), false);
+
+        return lastMessage (childUser) + (saved ? "\n(reported as saved)" : "")
+               + (doc.modified ? "" : "\n(marked saved)");
+    });
+
+    EXPECT_EQ (received, "The sequence could not be saved to\n" + fullPath (target)
+                             + "\n\nPutting the new file in place failed: Operation not permitted.")
+        << "a failure, the document still modified";
+    EXPECT_EQ (target.loadFileAsString(), "the content before");
+    juce::StringArray left;
+    for (const auto& f : shared.findChildFiles (juce::File::findFilesAndDirectories, false))
+        left.add (f.getFileName());
+    EXPECT_EQ (left.joinIntoString (", "), juce::String ("Song.sng")) << "no temporary file is left";
 }
 
 TEST (SaveRefusal, ADocumentWhoseNameIsTooLongToSaveOpensButIsSavedUnderAShorterName)

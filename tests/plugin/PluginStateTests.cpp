@@ -7,7 +7,12 @@
 #include "model/Song.h"
 #include "model/UserFolders.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <numeric>
+#include <optional>
 #include <regex>
+#include <string>
 #include <thread>
 
 using plugintest::Driver;
@@ -59,6 +64,73 @@ namespace
         note.substepDiv = 1;
         note.probability = 1.0f;
         document.selectedPattern->tracks.back()->setNote (5, 40, note, false);
+    }
+
+    // The process's time zone for a scope. The framework reads the local time
+    // and the offset through the C library, which takes a changed TZ only once
+    // tzset() has run.
+    class ScopedTimeZone
+    {
+    public:
+        explicit ScopedTimeZone (const char* zone)
+        {
+            if (const auto* was = std::getenv ("TZ"))
+                previous = was;
+
+            ::setenv ("TZ", zone, 1);
+            ::tzset();
+        }
+
+        ~ScopedTimeZone()
+        {
+            if (previous.has_value())
+                ::setenv ("TZ", previous->c_str(), 1);
+            else
+                ::unsetenv ("TZ");
+
+            ::tzset();
+        }
+
+        ScopedTimeZone (const ScopedTimeZone&) = delete;
+        ScopedTimeZone& operator= (const ScopedTimeZone&) = delete;
+
+    private:
+        std::optional<std::string> previous;
+    };
+
+    // Zones as POSIX rules, which need no zone database (their sign is the other
+    // way round), with the offset a backup's name ends in there.
+    struct TimeZoneCase { const char* rule; const char* offset; };
+
+    constexpr TimeZoneCase backupTimeZones[] = {
+        { "UTC0", "Z" },
+        { "<+01>-1", "+0100" },
+        { "<-05>5", "-0500" },
+        { "<+0530>-5:30", "+0530" },
+        { "<-0930>9:30", "-0930" },
+        { "<-0330>3:30", "-0330" },
+        { "<+0545>-5:45", "+0545" },
+        { "<+14>-14", "+1400" },
+        { "<-12>12", "-1200" },
+    };
+
+    // Which of the files made (oldest first) are gone, by their place in the order.
+    std::vector<int> indicesGone (const std::vector<juce::File>& made)
+    {
+        std::vector<int> gone;
+
+        for (size_t i = 0; i < made.size(); ++i)
+            if (! made[i].existsAsFile())
+                gone.push_back ((int) i);
+
+        return gone;
+    }
+
+    std::vector<int> oldestBackups (int count)
+    {
+        std::vector<int> indices ((size_t) count);
+        std::iota (indices.begin(), indices.end(), 0);
+        return indices;
     }
 
     class BackupFolder : public ::testing::Test
@@ -423,6 +495,55 @@ TEST_F (BackupFolder, KeepsTheNewestHundredDeletingTheOldest)
 
     for (int i = 0; i < 120; ++i)
         EXPECT_EQ (old[(size_t) i].existsAsFile(), i >= 21) << i;
+}
+
+// Away from UTC a backup's name ends in the zone's offset rather than in "Z":
+// those are backups all the same, counted and pruned, or the folder would grow
+// by a file with every state save.
+TEST_F (BackupFolder, KeepsTheNewestHundredInEveryTimeZone)
+{
+    for (const auto& zone : backupTimeZones)
+    {
+        SCOPED_TRACE (zone.offset);
+        const ScopedTimeZone inZone (zone.rule);
+        const auto named = juce::String (zone.offset) + APP_EXTENSION;
+
+        ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory());
+        const auto old = makeBackups (120);
+        ASSERT_TRUE (old.front().getFileName().endsWith (named)) << old.front().getFileName() << ": the zone was not taken";
+
+        TempelloPluginAudioProcessor processor;
+        stateOf (processor);
+
+        const auto left = backups();
+        EXPECT_EQ (left.size(), 100) << "backups named in this zone are counted and pruned to the newest hundred";
+
+        for (const auto& file : left)
+            EXPECT_TRUE (file.getFileName().endsWith (named)) << file.getFileName();
+
+        EXPECT_EQ (indicesGone (old), oldestBackups (21)) << "the oldest went, and only they";
+    }
+}
+
+// Backups named in several zones (the computer travelled, or its zone was
+// changed) are ordered by the moment each name holds, not by how the names sort.
+TEST_F (BackupFolder, BackupsNamedInDifferentTimeZonesArePrunedByTheMomentTheyHold)
+{
+    std::vector<juce::File> made;
+    const auto base = juce::Time::getCurrentTime() - juce::RelativeTime::days (30);
+
+    for (int i = 0; i < 120; ++i)
+    {
+        const ScopedTimeZone inZone (backupTimeZones[(size_t) i % std::size (backupTimeZones)].rule);
+        auto file = folder.getChildFile (TempelloPluginAudioProcessor::getBackupFileName (base + juce::RelativeTime::seconds (i)));
+        ASSERT_TRUE (file.replaceWithText ("old"));
+        made.push_back (file);
+    }
+
+    TempelloPluginAudioProcessor::pruneBackups (folder, TempelloPluginAudioProcessor::maximumBackups);
+
+    EXPECT_EQ (backups().size(), 99);
+    EXPECT_EQ (indicesGone (made), oldestBackups (21)) << "the oldest went, and only they";
 }
 
 TEST_F (BackupFolder, NinetyNineBackupsAreAllKept)
