@@ -1017,6 +1017,12 @@ TEST_F (FileDialogContent, AFolderThatTurnedIntoALinkOrWentIsNeverMadeAgainFromT
     const auto gone = user.getChildFile ("gone");
     ASSERT_TRUE (deeper.createDirectory() && gone.createDirectory());
 
+    // A place that looks the same below: only where a folder lies tells it apart.
+    const auto set = user.getChildFile ("Set");
+    const auto lookalike = root.getChildFile ("Lookalike");
+    ASSERT_TRUE (set.getChildFile ("Inner").createDirectory());
+    document (lookalike.getChildFile ("Inner"), "Theirs", "<Pulsewright>theirs</Pulsewright>");
+
     struct Case
     {
         const char* what;
@@ -1036,6 +1042,11 @@ TEST_F (FileDialogContent, AFolderThatTurnedIntoALinkOrWentIsNeverMadeAgainFromT
               EXPECT_TRUE (told.lastMessage().contains ("outside")) << told.lastMessage();
           } },
         { "the folder was removed", gone, [&] { ASSERT_TRUE (gone.deleteRecursively()); } },
+        { "a folder above became a link to a place with the same sub-folders", set.getChildFile ("Inner"), [&]
+          {
+              ASSERT_TRUE (set.moveFileTo (root.getChildFile ("Set away")));
+              ASSERT_TRUE (makeLink (set, lookalike));
+          } },
     };
 
     for (const auto& c : cases)
@@ -1048,9 +1059,11 @@ TEST_F (FileDialogContent, AFolderThatTurnedIntoALinkOrWentIsNeverMadeAgainFromT
         itemFor (c.selected)->setSelected (true, true, juce::sendNotification);
 
         // The tree is read anew, and the dialog stays in a folder that is there.
-        EXPECT_TRUE (guitest::runUntil ([&] { return itemFor (c.selected) == nullptr; }));
+        EXPECT_TRUE (guitest::runUntil ([&] { return itemFor (c.selected) == nullptr; })) << "the tree is read again";
         EXPECT_EQ (d.getCurrentDirectory(), user);
         EXPECT_EQ (d.getDirectoryView().getSelectedItem(), itemFor (user));
+        EXPECT_TRUE (namesShown (d).isEmpty()) << "documents of another place are listed under the old name: "
+                                               << namesShown (d).joinIntoString (", ");
     }
 
     EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing was made outside";
