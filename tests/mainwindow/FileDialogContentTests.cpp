@@ -1072,6 +1072,53 @@ TEST_F (FileDialogContent, AFolderThatTurnedIntoALinkOrWentIsNeverMadeAgainFromT
     EXPECT_EQ (itemFor (sub)->getNumSubItems(), 0) << "the link is shown, not entered";
 }
 
+TEST_F (FileDialogContent, UserDataOrTheBackupFolderThatWentIsNotMadeAgainFromTheTree)
+{
+    // The dialog makes "User Data" when it starts and the backup folder when the
+    // backups are revealed, each only when it is missing; a tree read again after
+    // either went shows it empty and leaves it gone.
+    const auto sub = user.getChildFile ("Sub");
+
+    struct Case
+    {
+        const char* what;
+        juce::File gone;
+        juce::File listedAfter;
+    };
+
+    const Case cases[] = {
+        { "User Data", user, user },
+        { "the backup folder", backup, sub },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        document (sub, "Song");
+        document (backup.getChildFile ("Older"), "Backup_2023");
+        auto& d = build();
+        revealBackups();
+        select (sub);
+        ASSERT_EQ (d.getCurrentDirectory(), sub);
+
+        ASSERT_TRUE (c.gone.deleteRecursively());
+        itemFor (c.gone)->setSelected (true, true, juce::sendNotification);
+
+        EXPECT_TRUE (guitest::runUntil ([&] { return itemFor (c.gone)->getNumSubItems() == 0; }))
+            << "the tree is read again";
+        EXPECT_FALSE (c.gone.exists() || c.gone.isSymbolicLink()) << c.what << " that went is made again from the tree";
+        EXPECT_EQ (d.getCurrentDirectory().getFullPathName(), c.listedAfter.getFullPathName());
+        EXPECT_EQ (d.getDirectoryView().getSelectedItem(), itemFor (c.listedAfter));
+    }
+
+    ASSERT_TRUE (user.deleteRecursively());
+    build();
+    EXPECT_TRUE (user.isDirectory()) << "a dialog that starts makes User Data";
+    EXPECT_FALSE (backup.exists());
+    revealBackups();
+    EXPECT_TRUE (backup.isDirectory()) << "revealing the backups makes their folder";
+}
+
 TEST_F (FileDialogContent, NamesThatAreNotTextAreNeitherListedNorCountedNorInTheTree)
 {
     // Removed by name bytes whatever happens here: the fixture's own removal
