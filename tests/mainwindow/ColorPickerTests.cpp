@@ -1,6 +1,7 @@
-// The track colour dialog: the picker's layout, where the window opens, the
-// opaque colour it applies to every selected track as one undo step, and what
-// closing it otherwise, or losing tracks while it stands, does.
+// The track colour dialog: the picker's layout, where the window opens (and that
+// it is seen nowhere else first), the opaque colour it applies to every selected
+// track as one undo step, and what closing it otherwise, or losing tracks while
+// it stands, does.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,76 @@
 #include "model/Action.h"
 #include "widgets/Palette.h"
 
+#include <vector>
+
 using namespace mainwindowtest;
 
 namespace
 {
+    // Follows the window that takes the picker in, from the moment it does (its
+    // content is set while it is being made), and notes where it is each time it
+    // moves, is resized, is shown or is hidden.
+    class WindowTrail : private juce::ComponentListener
+    {
+    public:
+        struct Sighting
+        {
+            juce::Rectangle<int> bounds;
+            bool visible = false;
+        };
+
+        explicit WindowTrail (juce::Component& contentToFollow) : content (contentToFollow)
+        {
+            content.addComponentListener (this);
+        }
+
+        ~WindowTrail() override
+        {
+            content.removeComponentListener (this);
+
+            if (auto* w = window.getComponent())
+                w->removeComponentListener (this);
+        }
+
+        std::vector<Sighting> sightings;
+
+    private:
+        void componentParentHierarchyChanged (juce::Component& changed) override
+        {
+            auto* top = changed.getTopLevelComponent();
+
+            if (&changed != &content || top == &content || top == window.getComponent())
+                return;
+
+            if (auto* previous = window.getComponent())
+                previous->removeComponentListener (this);
+
+            window = top;
+            top->addComponentListener (this);
+            note (*top);
+        }
+
+        void componentMovedOrResized (juce::Component& moved, bool, bool) override
+        {
+            if (&moved == window.getComponent())
+                note (moved);
+        }
+
+        void componentVisibilityChanged (juce::Component& shownOrHidden) override
+        {
+            if (&shownOrHidden == window.getComponent())
+                note (shownOrHidden);
+        }
+
+        void note (juce::Component& w)
+        {
+            sightings.push_back ({ w.getBounds(), w.isVisible() });
+        }
+
+        juce::Component& content;
+        juce::Component::SafePointer<juce::Component> window;
+    };
+
     struct ColourDialog : public ::testing::Test
     {
         void SetUp() override
@@ -99,6 +166,35 @@ TEST_F (ColourDialog, OpensWithItsCornerHalfThePickerAboveAndLeftOfThePositionSh
 
     EXPECT_EQ (picker().selector.getCurrentColour(), juce::Colour (0xff336699));
     EXPECT_EQ (picker().getChosenColour(), juce::Colour (0xff336699));
+}
+
+TEST_F (ColourDialog, IsNeverSeenAnywhereButWhereItOpens)
+{
+    // Shown first and moved after, it would be drawn centred on the screen and
+    // then jump: on a busy machine both can be seen.
+    GUI_TEST_REQUIRES_DISPLAY();
+    WindowTrail trail (picker());
+    auto* window = open ({ 500, 400 }, juce::Colours::red);
+    ASSERT_NE (window, nullptr);
+    const juce::Point<int> place (350, 250);
+    ASSERT_EQ (window->getPosition(), place);
+
+    ASSERT_FALSE (trail.sightings.empty()) << "the window is followed from when it takes the picker in";
+    EXPECT_FALSE (trail.sightings.front().visible) << "it takes the picker in before it is shown";
+
+    int timesShown = 0;
+
+    for (const auto& seen : trail.sightings)
+    {
+        if (! seen.visible)
+            continue;
+
+        ++timesShown;
+        EXPECT_EQ (seen.bounds.getPosition().toString(), place.toString())
+            << "the dialog was on the screen at " << seen.bounds.toString() << " before it was placed";
+    }
+
+    EXPECT_GT (timesShown, 0) << "it was shown";
 }
 
 TEST_F (ColourDialog, OkRecoloursEverySelectedTrackAsOneUndoStepAndMarksTheDocument)

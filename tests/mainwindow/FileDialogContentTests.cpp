@@ -1017,6 +1017,12 @@ TEST_F (FileDialogContent, AFolderThatTurnedIntoALinkOrWentIsNeverMadeAgainFromT
     const auto gone = user.getChildFile ("gone");
     ASSERT_TRUE (deeper.createDirectory() && gone.createDirectory());
 
+    // A place that looks the same below: only where a folder lies tells it apart.
+    const auto set = user.getChildFile ("Set");
+    const auto lookalike = root.getChildFile ("Lookalike");
+    ASSERT_TRUE (set.getChildFile ("Inner").createDirectory());
+    document (lookalike.getChildFile ("Inner"), "Theirs", "<Pulsewright>theirs</Pulsewright>");
+
     struct Case
     {
         const char* what;
@@ -1036,6 +1042,11 @@ TEST_F (FileDialogContent, AFolderThatTurnedIntoALinkOrWentIsNeverMadeAgainFromT
               EXPECT_TRUE (told.lastMessage().contains ("outside")) << told.lastMessage();
           } },
         { "the folder was removed", gone, [&] { ASSERT_TRUE (gone.deleteRecursively()); } },
+        { "a folder above became a link to a place with the same sub-folders", set.getChildFile ("Inner"), [&]
+          {
+              ASSERT_TRUE (set.moveFileTo (root.getChildFile ("Set away")));
+              ASSERT_TRUE (makeLink (set, lookalike));
+          } },
     };
 
     for (const auto& c : cases)
@@ -1048,15 +1059,64 @@ TEST_F (FileDialogContent, AFolderThatTurnedIntoALinkOrWentIsNeverMadeAgainFromT
         itemFor (c.selected)->setSelected (true, true, juce::sendNotification);
 
         // The tree is read anew, and the dialog stays in a folder that is there.
-        EXPECT_TRUE (guitest::runUntil ([&] { return itemFor (c.selected) == nullptr; }));
+        EXPECT_TRUE (guitest::runUntil ([&] { return itemFor (c.selected) == nullptr; })) << "the tree is read again";
         EXPECT_EQ (d.getCurrentDirectory(), user);
         EXPECT_EQ (d.getDirectoryView().getSelectedItem(), itemFor (user));
+        EXPECT_TRUE (namesShown (d).isEmpty()) << "documents of another place are listed under the old name: "
+                                               << namesShown (d).joinIntoString (", ");
     }
 
     EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing was made outside";
     EXPECT_FALSE (gone.exists()) << "a folder that went is not made again";
     ASSERT_NE (itemFor (sub), nullptr);
     EXPECT_EQ (itemFor (sub)->getNumSubItems(), 0) << "the link is shown, not entered";
+}
+
+TEST_F (FileDialogContent, UserDataOrTheBackupFolderThatWentIsNotMadeAgainFromTheTree)
+{
+    // The dialog makes "User Data" when it starts and the backup folder when the
+    // backups are revealed, each only when it is missing; a tree read again after
+    // either went shows it empty and leaves it gone.
+    const auto sub = user.getChildFile ("Sub");
+
+    struct Case
+    {
+        const char* what;
+        juce::File gone;
+        juce::File listedAfter;
+    };
+
+    const Case cases[] = {
+        { "User Data", user, user },
+        { "the backup folder", backup, sub },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        document (sub, "Song");
+        document (backup.getChildFile ("Older"), "Backup_2023");
+        auto& d = build();
+        revealBackups();
+        select (sub);
+        ASSERT_EQ (d.getCurrentDirectory(), sub);
+
+        ASSERT_TRUE (c.gone.deleteRecursively());
+        itemFor (c.gone)->setSelected (true, true, juce::sendNotification);
+
+        EXPECT_TRUE (guitest::runUntil ([&] { return itemFor (c.gone)->getNumSubItems() == 0; }))
+            << "the tree is read again";
+        EXPECT_FALSE (c.gone.exists() || c.gone.isSymbolicLink()) << c.what << " that went is made again from the tree";
+        EXPECT_EQ (d.getCurrentDirectory().getFullPathName(), c.listedAfter.getFullPathName());
+        EXPECT_EQ (d.getDirectoryView().getSelectedItem(), itemFor (c.listedAfter));
+    }
+
+    ASSERT_TRUE (user.deleteRecursively());
+    build();
+    EXPECT_TRUE (user.isDirectory()) << "a dialog that starts makes User Data";
+    EXPECT_FALSE (backup.exists());
+    revealBackups();
+    EXPECT_TRUE (backup.isDirectory()) << "revealing the backups makes their folder";
 }
 
 TEST_F (FileDialogContent, NamesThatAreNotTextAreNeitherListedNorCountedNorInTheTree)

@@ -1,15 +1,19 @@
 // A save that does not happen says why, in words the user can act on, and keeps
 // the changes; a "Yes" to a save prompt that could only end in such a refusal
-// lets the user name the file instead.
+// lets the user name the file instead. A link on the way to "User Data" is no
+// reason to refuse anything.
 
 #include "common/TestSupport.h"
 #include "DocumentFileTestSupport.h"
 
+#include "engine/PluginProcessor.h"
+#include "mainwindow/DirectoryView.h"
 #include "model/FileReplacement.h"
 #include "model/UserFolders.h"
 #include "model/Waiter.h"
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +46,55 @@ namespace saverefusal
     juce::String lastMessage (const ScriptedUser& user)
     {
         return user.requests.empty() ? juce::String ("(no alert)") : user.requests.back().message;
+    }
+
+    // The test home's ".config" moved to a folder elsewhere and a link to it put
+    // in its place, as a dotfile manager leaves a home: every path the program
+    // spells to "User Data" then runs through a link. Put back as it was after.
+    class LinkedConfigFolder
+    {
+    public:
+        LinkedConfigFolder()
+            : config (testsupport::getTestHome().getChildFile (".config")),
+              dotfiles (testsupport::getTestHome().getChildFile ("dotfiles-" + juce::Uuid().toString())),
+              real (dotfiles.getChildFile ("config"))
+        {
+            config.createDirectory();
+            dotfiles.createDirectory();
+            inPlace = ! config.isSymbolicLink() && ::rename (fullPath (config).toRawUTF8(), fullPath (real).toRawUTF8()) == 0
+                      && makeLink (config, fullPath (real));
+        }
+
+        ~LinkedConfigFolder()
+        {
+            if (real.isDirectory())
+            {
+                if (config.isSymbolicLink())
+                    ::unlink (fullPath (config).toRawUTF8());
+
+                ::rename (fullPath (real).toRawUTF8(), fullPath (config).toRawUTF8());
+            }
+
+            dotfiles.deleteRecursively();
+        }
+
+        bool isInPlace() const { return inPlace; }
+
+        const juce::File config, dotfiles, real;
+
+    private:
+        bool inPlace = false;
+    };
+
+    FileTreeViewItem* treeItemFor (CategorizedFileChooserSaver& dialog, const juce::File& folder)
+    {
+        auto& view = dialog.getDirectoryView();
+        return view.findDirectory (folder, &view.getRootItem());
+    }
+
+    juce::Array<juce::File> backupsIn (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, "*" + APP_EXTENSION);
     }
 }
 
@@ -319,6 +372,102 @@ TEST (SaveRefusal, APathThroughALinkToUserDataIsInsideItAndOneToTheBackupsIsNot)
     linkToUserData.deleteFile();
     linkToBackups.deleteFile();
     elsewhere.deleteRecursively();
+}
+
+TEST (SaveRefusal, EveryFileStepWorksWithALinkOnTheWayToUserData)
+{
+    // A linked ".config" is common, and nothing of "User Data" then lies where
+    // its path is spelled: each step must judge the store where it really is.
+    LinkedConfigFolder linked;
+    ASSERT_TRUE (linked.isInPlace());
+    const auto store = DocumentStoreRule::ofThisUser();
+    ASSERT_TRUE (isSameOrInside (resolvedLocation (store.userData), linked.real)) << "\"User Data\" lies behind the link";
+
+    // Each step has a document or folder of its own, so each one shows by itself.
+    ScratchFolder scratch;
+    const auto text = exportText (TempelloDocument (true));
+    const auto own = scratch.file ("Own.sng");
+    const auto toRename = scratch.file ("ToRename.sng");
+    const auto toDelete = scratch.file ("ToDelete.sng");
+    const auto folderToRename = scratch.file ("Folder");
+    const auto folderToRemove = scratch.file ("Old");
+    for (const auto& file : { own, toRename, toDelete, folderToRemove.getChildFile ("Take.sng") })
+        ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText (text));
+    ASSERT_TRUE (folderToRename.createDirectory());
+    const auto backupsBefore = backupsIn (store.backups);
+
+    ScriptedUser user;
+    ScopedAlertPresenter presenter (user);
+    // Made now, so that its dialog, the one the program shows over the folders
+    // of this user, has read all of them.
+    TempelloDocument doc (true);
+    auto& dialog = fileDialogOf (doc);
+
+    const auto onItem = [&dialog] (const juce::File& folder, const std::function<void (FileTreeViewItem&)>& act)
+    {
+        auto* item = treeItemFor (dialog, folder);
+        ASSERT_NE (item, nullptr) << "the tree shows " << fullPath (folder);
+        act (*item);
+    };
+
+    const auto rowOf = [&dialog] (const juce::String& name)
+    {
+        return CategorizedFileChooserSaver::findFirstRowNamed (dialog.getEntries(), name);
+    };
+
+    onItem (scratch.folder, [] (auto& item) { item.setSelected (true, true, juce::sendNotification); });
+    ASSERT_GE (rowOf ("ToRename"), 0) << "the dialog lists the folder";
+
+    struct Step { const char* what; std::function<void()> act; std::function<bool()> done; };
+    const Step steps[] = {
+        { "save in place", [&]
+          {
+              ASSERT_TRUE (doc.loadFromFile (fullPath (own)));
+              doc.memo = "saved in place";
+              doc.modified = true;
+              EXPECT_TRUE (doc.mayOverwriteFilePath()) << "a \"Yes\" saves in place";
+              doc.saveToFile (doc.filePath, false);
+          },
+          [&] { return own.loadFileAsString().contains ("saved in place") && ! doc.modified; } },
+        { "save as, from the dialog", [&]
+          {
+              doc.memo = "saved as";
+              dialog.setNameText ("Saved");
+              dialog.saveClicked();
+          },
+          [&] { return scratch.file ("Saved.sng").loadFileAsString().contains ("saved as")
+                       && doc.filePath == fullPath (scratch.file ("Saved.sng")); } },
+        { "rename a document", [&] { dialog.renameRow (rowOf ("ToRename"), "Renamed"); },
+          [&] { return scratch.file ("Renamed.sng").existsAsFile() && ! toRename.exists(); } },
+        { "delete a document", [&] { dialog.deleteRow (rowOf ("ToDelete")); },
+          [&] { return ! toDelete.exists() && rowOf ("ToDelete") < 0; } },
+        { "add a folder", [&] { onItem (scratch.folder, [] (auto& item) { item.addDirectoryNamed ("New"); }); },
+          [&] { return scratch.file ("New").isDirectory() && treeItemFor (dialog, scratch.file ("New")) != nullptr; } },
+        { "rename a folder", [&] { onItem (folderToRename, [] (auto& item) { item.renameDirectoryTo ("Gig"); }); },
+          [&] { return scratch.file ("Gig").isDirectory() && ! folderToRename.exists(); } },
+        { "remove a folder", [&] { onItem (folderToRemove, [] (auto& item) { item.removeDirectoryConfirmed(); }); },
+          [&] { return ! folderToRemove.exists(); } },
+        { "the plug-in's backup", [&]
+          {
+              TempelloPluginAudioProcessor processor;
+              juce::MemoryBlock block;
+              processor.getStateInformation (block);
+          },
+          [&] { return backupsIn (store.backups).size() == backupsBefore.size() + 1; } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        user.requests.clear();
+        step.act();
+        EXPECT_TRUE (step.done()) << step.what << " did not happen; the user was told: " << lastMessage (user);
+        EXPECT_TRUE (user.requests.empty()) << lastMessage (user);
+    }
+
+    for (const auto& file : backupsIn (store.backups))
+        if (! backupsBefore.contains (file))
+            file.deleteFile();
 }
 
 TEST (SaveRefusal, AYesSavesInPlaceOnlyWhereASaveInPlaceCanHappen)
