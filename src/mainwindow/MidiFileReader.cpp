@@ -81,35 +81,6 @@ namespace
         }
     }
 
-    juce::String trackNameFrom (const juce::uint8* text, size_t numBytes)
-    {
-        // The name ends at a zero byte, as the framework's strings would end it.
-        numBytes = (size_t) (std::find (text, text + numBytes, (juce::uint8) 0) - text);
-
-        // A name takes at most maxNameCharacters characters, of at most four
-        // bytes each; a cut there moves back to the start of a character.
-        if (const auto longest = (size_t) limits::maxNameCharacters * 4; numBytes > longest)
-        {
-            numBytes = longest;
-
-            while (numBytes > 0 && (text[numBytes] & 0xc0) == 0x80)
-                --numBytes;
-        }
-
-        if (documentfile::isWellFormedUtf8 (text, numBytes))
-            return juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) numBytes)
-                       .substring (0, limits::maxNameCharacters);
-
-        // Older files name their tracks in a single-byte code page: each byte is
-        // taken as the character it numbers, which keeps the common Latin
-        // letters and reads nothing past the name.
-        std::vector<juce::juce_wchar> characters (text, text + std::min (numBytes, (size_t) limits::maxNameCharacters));
-        characters.push_back (0);
-        juce::String name (juce::CharPointer_UTF32 (characters.data()));
-
-        return name.substring (0, limits::maxNameCharacters);
-    }
-
     class TrackParser
     {
     public:
@@ -268,7 +239,7 @@ namespace
 
                     if (type == 0x03 && ! haveName)
                     {
-                        track.name = trackNameFrom (p, length);
+                        track.name = nameFromBytes (p, length);
                         haveName = true;
                     }
 
@@ -519,6 +490,37 @@ Result read (const juce::File& file)
     }
 
     return read (bytes->getData(), bytes->getSize());
+}
+
+juce::String nameFromBytes (const void* bytes, size_t numBytes)
+{
+    const auto* text = static_cast<const juce::uint8*> (bytes);
+
+    // The name ends at a zero byte, as the framework's strings would end it.
+    numBytes = (size_t) (std::find (text, text + numBytes, (juce::uint8) 0) - text);
+
+    // A name takes at most maxNameCharacters characters, of at most four
+    // bytes each; a cut there moves back to the start of a character.
+    if (const auto longest = (size_t) limits::maxNameCharacters * 4; numBytes > longest)
+    {
+        numBytes = longest;
+
+        while (numBytes > 0 && (text[numBytes] & 0xc0) == 0x80)
+            --numBytes;
+    }
+
+    if (documentfile::isWellFormedUtf8 (text, numBytes))
+        return juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) numBytes)
+                   .substring (0, limits::maxNameCharacters);
+
+    // Older files name their tracks in a single-byte code page: each byte is
+    // taken as the character it numbers, which keeps the common Latin
+    // letters and reads nothing past the name.
+    std::vector<juce::juce_wchar> characters (text, text + std::min (numBytes, (size_t) limits::maxNameCharacters));
+    characters.push_back (0);
+    juce::String name (juce::CharPointer_UTF32 (characters.data()));
+
+    return name.substring (0, limits::maxNameCharacters);
 }
 
 juce::String describe (Problem problem)

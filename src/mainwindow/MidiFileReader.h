@@ -101,4 +101,10 @@ namespace midifilereader
 
     // Why a file was not read, as a phrase to follow its name.
     juce::String describe (Problem problem);
+
+    // The text of a name given as bytes (a track's name event, or a file's name
+    // as another system wrote it), up to its first zero byte and at most
+    // limits::maxNameCharacters characters: strict UTF-8 as it stands, anything
+    // else read in a single-byte code page, so that it is always text.
+    juce::String nameFromBytes (const void* bytes, size_t numBytes);
 }

@@ -167,19 +167,31 @@ int channelFor (const Options& options, int k, const ImportTrackEntry& entry)
     }
 }
 
+namespace
+{
+    // A file's name keeps the bytes it has on disk, which need not be UTF-8 (an
+    // archive made on another system); where it names a track or a message it
+    // is read as text, as a track's own name is.
+    juce::String shownFileName (const juce::File& file)
+    {
+        const auto name = file.getFileName();
+        return midifilereader::nameFromBytes (name.toRawUTF8(), name.getNumBytesAsUTF8());
+    }
+}
+
 juce::String trackNameFor (const ImportTrackEntry& entry)
 {
     if (entry.name.isNotEmpty())
         return entry.name;
 
-    return entry.file.getFileName() + juce::String (entry.trackIndex);
+    return shownFileName (entry.file) + juce::String (entry.trackIndex);
 }
 
 //==============================================================================
 void addFile (Plan& plan, const juce::File& file, const midifilereader::Result& read,
               const Options& options, int numSteps, int stepsPerBeat)
 {
-    const auto quotedName = "\"" + file.getFileName() + "\" ";
+    const auto quotedName = "\"" + shownFileName (file) + "\" ";
 
     if (read.problem != midifilereader::Problem::none)
     {
@@ -324,7 +336,7 @@ int apply (TempelloDocument& document, Plan plan)
 juce::StringArray describeDamage (const juce::File& file, const midifilereader::Content& content)
 {
     juce::StringArray lines;
-    const auto quotedName = "\"" + file.getFileName() + "\"";
+    const auto quotedName = "\"" + shownFileName (file) + "\"";
 
     for (size_t t = 0; t < content.tracks.size(); ++t)
     {

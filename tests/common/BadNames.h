@@ -2,11 +2,11 @@
 
 // Names that are not UTF-8 text, as archives and other systems leave them in the
 // user's folders, and the means to make, find and remove them by their bytes.
-// None of them may ever go through the framework's strings or files: the
-// framework sizes the text of such a name by decoding it and then copies its
-// bytes, so an encoded zero byte (E0 80 80) or an overlong letter (C1 A1) makes
-// it write past the text's end. So the tests make, check and remove them here,
-// with the system's calls on std::string paths.
+// The program's own listings leave such names out before any framework string is
+// made of them; the tests make, check and remove them here, with the system's
+// calls on std::string paths, so that what they check never depends on how the
+// framework reads such bytes. (The framework's own string once wrote past its
+// buffer for them; the build compiles it mended, see FrameworkStringTests.)
 
 #include <cerrno>
 #include <ctime>

@@ -3,12 +3,16 @@
 
 #include "MidiTestSupport.h"
 
+#include "common/BadNames.h"
+
 #include "mainwindow/MidiImport.h"
 #include "model/AlertSeam.h"
 #include "model/DocumentBudget.h"
+#include "model/DocumentFileFormat.h"
 #include "model/Pattern.h"
 #include "model/TempelloDocument.h"
 #include "model/Track.h"
+#include "model/UserFolders.h"
 
 using namespace miditest;
 
@@ -539,4 +543,63 @@ TEST_F (ImportTest, TheFixturesImportAndNoneBreaksTheImport)
     juce::MemoryInputStream in (saved, false);
     EXPECT_TRUE (doc.importFromXML (in));
     EXPECT_EQ ((int) numTracks(), created + 1);
+}
+
+// Archives made on other systems name files in a single-byte code page. Such a
+// file still opens, since its name keeps its bytes; where its name names a
+// track or a message, it is read as the reader reads a track name in such a
+// code page, so that the document only ever holds text and opens again.
+TEST_F (ImportTest, FilesNamedInAnOldCodePageImportAndNameTheirTracksInText)
+{
+    const auto folderBytes = folder.getFullPathName().toStdString();
+    const auto unnamed = smf (96, { TrackWriter().on (0, 1, 60).off (24, 1, 60).end() });
+
+    struct Case { const char* what; std::string bytes; const char* shown; };
+    const Case cases[] = {
+        { "Latin-1", "Voil\xe0 - remix.mid", "Voil\xc3\xa0 - remix.mid" },
+        { "CP1252", "5\x80 jingle - take 2.mid", "5\xc2\x80 jingle - take 2.mid" },
+        { "an overlong zero", "x\xe0\x80\x80" "abc.mid", "x\xc3\xa0\xc2\x80\xc2\x80" "abc.mid" },
+    };
+
+    juce::Array<juce::File> files;
+    for (const auto& c : cases)
+    {
+        const auto path = badnames::join (folderBytes, c.bytes);
+        ASSERT_TRUE (badnames::writeFile (path, std::string (unnamed.begin(), unnamed.end()))) << c.what;
+        files.add (juce::File (juce::String (juce::CharPointer_UTF8 (path.c_str()))));
+    }
+
+    const auto notMidi = badnames::join (folderBytes, "caf\xe9.mid");
+    ASSERT_TRUE (badnames::writeFile (notMidi, "hello"));
+    files.add (juce::File (juce::String (juce::CharPointer_UTF8 (notMidi.c_str()))));
+
+    ASSERT_EQ (import (files), 3) << "each file opens by its own bytes";
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].what);
+        const auto name = track (i + 1).name;
+        EXPECT_TRUE (documentfile::isWellFormedUtf8 (name.toRawUTF8(), name.getNumBytesAsUTF8()));
+        EXPECT_EQ (name, juce::String::fromUTF8 (cases[i].shown) + "0");
+    }
+
+    ASSERT_EQ (alerts.requests.size(), 1u);
+    const auto message = alerts.requests[0].message;
+    EXPECT_TRUE (documentfile::isWellFormedUtf8 (message.toRawUTF8(), message.getNumBytesAsUTF8()));
+    EXPECT_TRUE (message.contains (juce::String::fromUTF8 ("\"caf\xc3\xa9.mid\""))) << message;
+
+    // The document holds only text, so it is saved and opens again.
+    const auto store = DocumentStoreRule::ofThisUser().userData.getChildFile ("import-" + juce::Uuid().toString());
+    ASSERT_TRUE (store.createDirectory());
+    const auto saved = store.getChildFile ("imported.sng");
+    ASSERT_TRUE (doc.saveToFile (saved.getFullPathName(), false));
+    TempelloDocument reopened { true };
+    ASSERT_TRUE (reopened.loadFromFile (saved.getFullPathName()));
+    ASSERT_EQ (reopened.selectedPattern->tracks.size(), 4u);
+    EXPECT_EQ (reopened.selectedPattern->tracks[1]->name, track (1).name);
+
+    for (const auto& c : cases)
+        badnames::removeTree (badnames::join (folderBytes, c.bytes));
+    badnames::removeTree (notMidi);
+    store.deleteRecursively();
 }
