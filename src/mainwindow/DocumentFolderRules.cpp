@@ -59,6 +59,12 @@ namespace documentfolders
 {
     juce::String whyNameIsRefused (const juce::String& name)
     {
+        // Text pasted from another program comes as its bytes and can hold what is
+        // no character (an encoded surrogate, a value past U+10FFFF): a file of
+        // that name would never be listed again, and the file steps refuse it.
+        if (! linksafe::isUsableName (name.toStdString()))
+            return "A name cannot hold bytes that are no characters.";
+
         for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
         {
             const auto c = *p;

@@ -8,8 +8,9 @@
 // file-system steps it takes with them. A name typed into the dialog only ever
 // becomes the name of a file or folder directly inside the folder it is meant
 // for: never a path that climbs out of it, starts at the home folder or the
-// root, or carries control characters or the invisible bidirectional controls
-// that make the text around them show as something it is not. These rules are
+// root, or carries control characters, the invisible bidirectional controls
+// that make the text around them show as something it is not, or bytes that are
+// no characters at all (text pasted from elsewhere can be). These rules are
 // for new names only: a document already listed is opened whatever its name.
 namespace documentfolders
 {

@@ -296,6 +296,8 @@ TEST_F (FileDialogContent, TypedNamesNeverReachOutsideTheirFolder)
         "../Outside", "../../Outside", "Sub/../../Outside", "a/b", root.getChildFile ("Outside").getFullPathName(),
         "~", "~/Outside", ".", "..", "Bell\a", "Tab\tName", "Esc\x1b", "Del\x7f",
         "Next" + juce::String::charToString (0x85) + "Line", "Song" + juce::String::charToString (0x202e) + "gns.exe",
+        // Pasted: an encoded surrogate, which the field keeps as it came.
+        juce::String (juce::CharPointer_UTF8 ("sur\xed\xa0\x80")),
     };
 
     const auto before = treeSnapshot (root);

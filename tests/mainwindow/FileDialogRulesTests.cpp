@@ -94,6 +94,12 @@ TEST (FileDialogRules, NamesThatWouldLeaveTheirFolderAreRefused)
         { "a word joiner, U+2060", juce::String ("Word") + juce::String::charToString (0x2060) + "Joiner", false },
         { "a no-break space (visible as a blank)", juce::String ("No") + juce::String::charToString (0xa0) + "Break", false },
         { "a hyphen, U+2010 (visible)", juce::String ("Hy") + juce::String::charToString (0x2010) + "phen", false },
+        // Text pasted from another program arrives as its bytes: what is no
+        // character could never be listed again under that name.
+        { "an encoded surrogate (ED A0 80)", juce::String (juce::CharPointer_UTF8 ("sur\xed\xa0\x80")), true },
+        { "a value past U+10FFFF (F4 90 80 80)", juce::String (juce::CharPointer_UTF8 ("big\xf4\x90\x80\x80")), true },
+        { "a lone continuation byte, which decodes as the end", juce::String (juce::CharPointer_UTF8 ("x\x80y")), true },
+        { "an overlong letter (C1 A1)", juce::String (juce::CharPointer_UTF8 ("B\xc1\xa1llad")), true },
     };
 
     const juce::File folder ("/tmp/store/userdata");

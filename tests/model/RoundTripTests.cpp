@@ -10,6 +10,7 @@
 // editors' operations can make within the bound; and the long songs that the
 // old fixed counts refused.
 
+#include "common/BadNames.h"
 #include "common/MidiOutputHash.h"
 #include "common/TestSupport.h"
 #include "DocumentFileTestSupport.h"
@@ -301,6 +302,50 @@ TEST (RoundTrip, RandomDocumentsSaveAndPlayTheSameAfterReadingBack)
         TempelloDocument doc (false);
         buildRandomDocument (doc, random, {});
         expectRoundTrip (doc, 600);
+    }
+
+    EXPECT_TRUE (user.requests.empty()) << user.requests.front().message;
+}
+
+// A track imported from a MIDI file named in Latin-1 takes the file's name, and
+// text pasted from another program comes as its bytes: names and a memo holding
+// bytes that are not UTF-8. The writer spells each of them as the character the
+// framework decodes it to, so the file and a state block open again, and the
+// document read back then saves and opens as any other.
+TEST (RoundTrip, NamesAndMemoHoldingBytesThatAreNotUtf8SaveAndOpenAgain)
+{
+    ScriptedUser user;
+    const ScopedAlertPresenter presenter (user);
+    const BackupFolderCleaner cleaner;
+
+    for (const auto& kind : badnames::kinds())
+    {
+        SCOPED_TRACE (kind.what);
+        const juce::String foreign (juce::CharPointer_UTF8 (kind.bytes.c_str()));
+
+        TempelloDocument doc (false);
+        doc.patterns.front()->tracks.front()->name = foreign;
+        doc.memo = foreign;
+
+        ScratchFolder scratch;
+        const auto path = scratch.file ("foreign.sng").getFullPathName();
+        ASSERT_TRUE (doc.saveToFile (path, false));
+
+        TempelloDocument reopened (false);
+        ASSERT_TRUE (reopened.loadFromFile (path));
+
+        TempelloPluginAudioProcessor processor;
+        const auto block = stateBlockOf (path, false, exportText (doc));
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (exportText (processor.document), exportText (reopened)) << "the state block opens as the file does";
+
+        if (kind.usable)
+        {
+            EXPECT_EQ (reopened.patterns.front()->tracks.front()->name.toStdString(), kind.bytes);
+            EXPECT_EQ (reopened.memo.toStdString(), kind.bytes);
+        }
+
+        expectRoundTrip (reopened, 4, false);
     }
 
     EXPECT_TRUE (user.requests.empty()) << user.requests.front().message;
