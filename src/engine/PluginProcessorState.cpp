@@ -28,8 +28,8 @@
 namespace
 {
     // The block comes from outside. A path that is not well-formed UTF-8 keeps
-    // its well-formed characters and gets U+FFFD for each broken byte: the
-    // framework's own lenient decoding can copy past the end of the bytes.
+    // its well-formed characters and gets U+FFFD for each broken byte, so that
+    // the document's path is always text, as every path the program writes is.
     juce::String readPath (const char* bytes, size_t length)
     {
         if (documentfile::isWellFormedUtf8 (bytes, length))

@@ -63,7 +63,7 @@ namespace documentfolders
         // no character (an encoded surrogate, a value past U+10FFFF): a file of
         // that name would never be listed again, and the file steps refuse it.
         if (! linksafe::isUsableName (name.toStdString()))
-            return "A name cannot hold bytes that are no characters.";
+            return "A name cannot hold bytes that are not characters.";
 
         for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
         {

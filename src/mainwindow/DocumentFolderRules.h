@@ -10,7 +10,7 @@
 // for: never a path that climbs out of it, starts at the home folder or the
 // root, or carries control characters, the invisible bidirectional controls
 // that make the text around them show as something it is not, or bytes that are
-// no characters at all (text pasted from elsewhere can be). These rules are
+// not characters at all (text pasted from elsewhere can be). These rules are
 // for new names only: a document already listed is opened whatever its name.
 namespace documentfolders
 {
