@@ -1,8 +1,9 @@
 # The framework's core module is compiled from a copy in the build folder with
-# one mend applied (cmake/patches/juce_core-utf8-copies.patch: its UTF-8 string
-# wrote past its buffer for bytes that are not valid UTF-8, such as the Latin-1
-# names its own folder listings meet). The packaged modules stay as they are;
-# every other module is still compiled from them.
+# the mends of cmake/patches/juce_core-utf8-copies.patch applied: its UTF-8
+# string wrote past its buffer for bytes that are not valid UTF-8, such as the
+# Latin-1 names its own folder listings meet, and its file-extension check
+# misread such names. The packaged modules stay as they are; every other module
+# is still compiled from them.
 #
 # Every compilation must see the mended header, or the program would carry two
 # definitions of the same inline functions. So the copy's folder goes first on

@@ -8,6 +8,7 @@ if (NOT TARGET pulsewright_app_driver)
     add_library(pulsewright_app_driver STATIC
         "${CMAKE_CURRENT_LIST_DIR}/AppDriver.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/AppSteps.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/ImportChooserTwin.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/LayoutTwin.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/XServerConnection.cpp")
     target_include_directories(pulsewright_app_driver PUBLIC "${CMAKE_CURRENT_LIST_DIR}/..")

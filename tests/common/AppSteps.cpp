@@ -1,5 +1,7 @@
 #include "common/AppSteps.h"
 
+#include "common/ImportChooserTwin.h"
+
 #include "model/TempelloDocument.h"
 #include "widgets/ConitguousButton.h"
 
@@ -49,6 +51,13 @@ namespace appsteps
 
             return true;
         }, timeoutMs);
+    }
+
+    bool openFolderInImportChooser (appdriver::Input& input, unsigned long window, const ImportChooserTwin& twin,
+                                    const juce::File& folder)
+    {
+        return input.click (twin.pathBox()) && input.press ("ctrl+a", window)
+                 && input.type (folder.getFullPathName(), window) && input.press ("Return", window);
     }
 
     bool useFileDialog (appdriver::VirtualDisplay& display, appdriver::Input& input, appdriver::AppSession& app,

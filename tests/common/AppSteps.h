@@ -14,6 +14,7 @@
 #include <optional>
 
 class ConitguousButton;
+class ImportChooserTwin;
 
 namespace appsteps
 {
@@ -45,6 +46,12 @@ namespace appsteps
                                                            bool menu, int timeoutMs = 15000);
 
     bool waitForWindowGone (appdriver::VirtualDisplay& display, unsigned long window, int timeoutMs = 30000);
+
+    // The import button's chooser, in its window, shows the folder: its path typed
+    // into the path box, then Return. The chooser takes several files, so its name
+    // box is read-only and cannot take a path.
+    bool openFolderInImportChooser (appdriver::Input& input, unsigned long window, const ImportChooserTwin& twin,
+                                    const juce::File& folder);
 
     // The "File" dialog that a click on the file-name button opened: the name typed
     // into its name field, then the button with that text clicked, and the dialog

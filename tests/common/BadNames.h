@@ -29,6 +29,18 @@ namespace badnames
     // A folder named in Latin-1 ("Ordner é").
     inline std::string latin1Folder()          { return "Ordner \xe9"; }
 
+    // Names of MIDI files as other systems write them, without their extension:
+    // "À la claire fontaine" and "Voilà - remix" in Latin-1, "5€ jingle - take 2"
+    // in CP1252, and an encoded zero with 240 letters after it.
+    inline std::vector<std::string> songNames()
+    {
+        return { "\xc0 la claire fontaine", "Voil\xe0 - remix", "5\x80 jingle - take 2",
+                 "x\xe0\x80\x80" + std::string (240, 'a') };
+    }
+
+    // A folder of songs named in Latin-1 ("Chansons à boire").
+    inline std::string latin1SongFolder()      { return "Chansons \xe0 boire"; }
+
     // Every bad document name above.
     inline std::vector<std::string> documents()
     {
@@ -116,6 +128,33 @@ namespace badnames
     inline bool makeFolder (const std::string& path)
     {
         return ::mkdir (path.c_str(), 0755) == 0 || errno == EEXIST;
+    }
+
+    // What a folder of songs gets beside its good files: each song name with
+    // ".mid" and the content given, each song name without an extension, and the
+    // Latin-1 folder with one more song inside. The paths made directly in the
+    // folder, or none when one of them could not be made.
+    inline std::vector<std::string> writeSongs (const std::string& folder, const std::string& content)
+    {
+        std::vector<std::string> made;
+
+        for (const auto& name : songNames())
+        {
+            for (const auto& file : { name + ".mid", name })
+            {
+                made.push_back (join (folder, file));
+
+                if (! writeFile (made.back(), content))
+                    return {};
+            }
+        }
+
+        made.push_back (join (folder, latin1SongFolder()));
+
+        if (! makeFolder (made.back()) || ! writeFile (join (made.back(), songNames().front() + ".mid"), content))
+            return {};
+
+        return made;
     }
 
     inline bool exists (const std::string& path)

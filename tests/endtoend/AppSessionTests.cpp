@@ -194,16 +194,6 @@ protected:
         return {};
     }
 
-    static void expectQuietConsole (const juce::String& console)
-    {
-        for (const auto& line : juce::StringArray::fromLines (console))
-        {
-            EXPECT_FALSE (line.contains ("X returned")) << line;
-            EXPECT_FALSE (line.contains ("JUCE Assertion")) << line;
-            EXPECT_FALSE (line.contains ("Leaked objects")) << line;
-        }
-    }
-
     // The "File" dialog: the name typed into its name field, then the button.
     void useFileDialog (appdriver::AppSession& app, LayoutTwin& twin, const juce::String& name, const juce::String& buttonText)
     {

@@ -9,6 +9,7 @@
 #include "EndToEndFixture.h"
 
 #include "common/AppSteps.h"
+#include "common/ImportChooserTwin.h"
 #include "editors/TrackPanel.h"
 #include "engine/PluginProcessor.h"
 #include "mainwindow/ColorPicker.h"
@@ -49,22 +50,6 @@ protected:
                 areas.add (boundsOf (w));
 
         return areas;
-    }
-
-    std::optional<xserver::WindowInfo> waitForNamedWindow (const juce::String& name)
-    {
-        std::optional<xserver::WindowInfo> found;
-
-        appdriver::waitFor ([&]
-        {
-            for (const auto& w : display->windows())
-                if (! w.overrideRedirect && juce::String (juce::CharPointer_UTF8 (w.name.c_str())) == name && w.width > 50)
-                    found = w;
-
-            return found.has_value();
-        }, 30000);
-
-        return found;
     }
 
     // The area as it looks once it has held still across more than one of the
@@ -221,15 +206,6 @@ protected:
         expectNothingLeftOf (editor, dialog, shown, name);
     }
 
-    static void expectQuietConsole (const juce::String& console)
-    {
-        for (const auto& line : juce::StringArray::fromLines (console))
-        {
-            EXPECT_FALSE (line.contains ("X returned")) << line;
-            EXPECT_FALSE (line.contains ("JUCE Assertion")) << line;
-        }
-    }
-
     static void writeMidiFile (const juce::File& file)
     {
         juce::MidiMessageSequence track;
@@ -315,44 +291,19 @@ TEST_F (EndToEndClosedWindows, NothingOfADialogStaysOnTheMainWindowOnceItClosesW
         juce::Image shown;
         const auto chooser = settled (*opened, &shown);
 
-        // The framework's chooser, laid out alike in this process. It takes several
-        // files, so its name box is read-only: the folder goes into the path box and
-        // the file is picked from the list, where it is the only entry.
-        juce::WildcardFileFilter filter ("*.mid", {}, {});
-        juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                                | juce::FileBrowserComponent::canSelectMultipleItems,
-                                            riff.getParentDirectory(), &filter, nullptr);
-        juce::FileChooserDialogBox box ("Import MIDI file", {}, browser, false, juce::Colours::black);
-        box.removeFromDesktop();
-        box.setBounds (boundsOf (chooser).withZeroOrigin());
-
-        auto* pathBox = appsteps::findDescendant<juce::ComboBox> (box);
-        auto* list = appsteps::findDescendant<juce::FileListComponent> (box);
-        juce::Button* open = nullptr;
-
-        appsteps::forEachDescendant (box, [&] (juce::Component& c)
-        {
-            if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText() == "Open")
-                open = b;
-        });
-
-        ASSERT_TRUE (pathBox != nullptr && list != nullptr && open != nullptr);
-        const auto onScreen = [&] (juce::Component& c, juce::Rectangle<int> area)
-        {
-            return boundsOf (chooser).getPosition() + box.getLocalArea (&c, area).getCentre();
-        };
-
-        ASSERT_TRUE (input->click (onScreen (*pathBox, pathBox->getLocalBounds().withWidth (pathBox->getWidth() / 2))));
-        ASSERT_TRUE (input->press ("ctrl+a", chooser.id));
-        ASSERT_TRUE (input->type (riff.getParentDirectory().getFullPathName(), chooser.id));
-        ASSERT_TRUE (input->press ("Return", chooser.id));
+        // The framework's chooser, laid out alike in this process: the file's folder
+        // opened, the file picked from the list, where it is the only entry.
+        const ImportChooserTwin chooserTwin (boundsOf (chooser), riff.getParentDirectory());
+        ASSERT_TRUE (appsteps::openFolderInImportChooser (*input, chooser.id, chooserTwin, riff.getParentDirectory()));
         settled (chooser, &shown);
 
-        ASSERT_TRUE (input->click (onScreen (*list, list->getRowPosition (0, true))));
+        const auto row = chooserTwin.row (riff);
+        ASSERT_TRUE (row.has_value());
+        ASSERT_TRUE (input->click (*row));
         settled (chooser, &shown);
         picture (display->capture (app.getBounds().getUnion (boundsOf (chooser))), "import_chooser");
 
-        ASSERT_TRUE (input->click (onScreen (*open, open->getLocalBounds())));
+        ASSERT_TRUE (input->click (chooserTwin.openButton()));
         expectNothingLeftOf (editorWindow, chooser, shown, "import_chooser");
     }
 

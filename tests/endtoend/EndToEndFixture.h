@@ -147,6 +147,35 @@ protected:
         return latest;
     }
 
+    // A window of that title (a dialog, not a menu) once it is on the screen.
+    std::optional<xserver::WindowInfo> waitForNamedWindow (const juce::String& name, int timeoutMs = 30000)
+    {
+        std::optional<xserver::WindowInfo> found;
+
+        appdriver::waitFor ([&]
+        {
+            for (const auto& w : display->windows())
+                if (! w.overrideRedirect && juce::String (juce::CharPointer_UTF8 (w.name.c_str())) == name && w.width > 50)
+                    found = w;
+
+            return found.has_value();
+        }, timeoutMs);
+
+        return found;
+    }
+
+    // A program's console after its run: no framework assertion, no X error, and
+    // (once it has ended) no object of the framework's left behind.
+    static void expectQuietConsole (const juce::String& console)
+    {
+        for (const auto& line : juce::StringArray::fromLines (console))
+        {
+            EXPECT_FALSE (line.contains ("X returned")) << line;
+            EXPECT_FALSE (line.contains ("JUCE Assertion")) << line;
+            EXPECT_FALSE (line.contains ("Leaked objects")) << line;
+        }
+    }
+
     // A point of the component's own, under none of its children, searched from
     // the left at x from firstX up to (not including) endX.
     static std::optional<juce::Point<int>> spotOfItsOwn (juce::Component& component, int firstX, int endX)

@@ -207,15 +207,11 @@ TEST (FrameworkString, FilesNamedSoKeepTheirNamesAndOpen)
         EXPECT_EQ (bytesOf (file.getFileNameWithoutExtension()), c.bytes);
         EXPECT_EQ (file.getFileExtension(), ".mid");
         EXPECT_TRUE (file.hasFileExtension (".mid"));
-        {
-            // Without the dot the framework finds the dot by counting characters,
-            // which a run of stray continuation bytes throws off, and indexes the
-            // name, which it asserts on past a byte that decodes to zero in debug
-            // builds. It must still stay within the name.
-            testsupport::ScopedExpectedAssertions expected;
-            (void) file.hasFileExtension ("mid");
-            (void) file.hasFileExtension ("sng;mid;midi");
-        }
+        // Without the dot too, as the font scan asks, and with no assertion: the
+        // dot is the byte before the suffix, whatever the bytes before it.
+        EXPECT_TRUE (file.hasFileExtension ("mid"));
+        EXPECT_TRUE (file.hasFileExtension ("sng;mid;midi"));
+        EXPECT_FALSE (file.hasFileExtension ("id"));
         EXPECT_FALSE (file.hasFileExtension ("ttf;pfb;pcf;otf"));
         EXPECT_EQ (file.getParentDirectory(), scratch.folder);
         EXPECT_EQ (bytesOf (scratch.folder.getChildFile (frameworkText (name)).getFullPathName()),
