@@ -34,8 +34,11 @@ namespace badnames
     // in CP1252, and an encoded zero with 240 letters after it.
     inline std::vector<std::string> songNames()
     {
-        return { "\xc0 la claire fontaine", "Voil\xe0 - remix", "5\x80 jingle - take 2",
-                 "x\xe0\x80\x80" + std::string (240, 'a') };
+        // Some differ only after a byte that decodes to zero, or in bytes that
+        // decode alike (Latin-1 "É" and "é" both to a tab): told apart by their
+        // characters they would be one name.
+        return { "\xc0 la claire fontaine", "\xc0 bient\xf4t", "Voil\xe0 - remix", "5\x80 jingle - take 2",
+                 "5\x80 jingle - take 3", "\xc9t\xe9", "\xe9t\xe9", "x\xe0\x80\x80" + std::string (240, 'a') };
     }
 
     // A folder of songs named in Latin-1 ("Chansons à boire").

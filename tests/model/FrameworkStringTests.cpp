@@ -190,6 +190,54 @@ TEST (FrameworkString, WalksAndPartsOfSuchTextStayWithinItsBytes)
     }
 }
 
+// Two names that differ in their bytes are two names, also where decoding makes
+// the same of them: a byte that decodes to zero, two Latin-1 letters that both
+// decode to a tab, an overlong form of a letter. Told apart by what decoding
+// makes of them, the chooser's listing kept one of each pair and a File named
+// the other too. Valid text keeps the order of its characters.
+TEST (FrameworkString, TextsThatDifferInTheirBytesAreNeverEqual)
+{
+    const std::pair<std::string, std::string> pairs[] = {
+        { "5\x80 jingle - take 2.mid", "5\x80 jingle - take 3.mid" },
+        { "\xc0 la claire fontaine.mid", "\xc0 bient\xf4t.mid" },
+        { "\xc9t\xe9.mid", "\xe9t\xe9.mid" },
+        { "B\xc1\xa1llad.mid", "Ballad.mid" },
+        { "x\xe0\x80\x80" "abc", "x" },
+        { "\xe0", "" },
+    };
+
+    const auto folder = testsupport::getTestHome().getFullPathName() + "/";
+
+    for (const auto& [first, second] : pairs)
+    {
+        SCOPED_TRACE (badnames::describe (first) + " and " + badnames::describe (second));
+        const auto a = frameworkText (first), b = frameworkText (second);
+
+        EXPECT_NE (a, b);
+        EXPECT_NE (a.compare (b), 0);
+        EXPECT_EQ (a.compare (b) < 0, b.compare (a) > 0);
+        EXPECT_EQ (a, frameworkText (first)) << "the same bytes are the same text";
+        EXPECT_NE (juce::File (folder + a), juce::File (folder + b));
+        EXPECT_EQ (juce::File (folder + a), juce::File (folder + frameworkText (first)));
+    }
+
+    // Valid UTF-8: the order of the characters, whatever their length in bytes.
+    const std::u32string ordered[] = { U"", U"A", U"Ab", U"a", U"z", U"\u00e9", U"\u0800", U"\u20ac", U"\uffff", U"\U0001f3b5" };
+
+    for (const auto& left : ordered)
+    {
+        for (const auto& right : ordered)
+        {
+            const auto l = juce::String (juce::CharPointer_UTF32 ((const juce::juce_wchar*) left.c_str()));
+            const auto r = juce::String (juce::CharPointer_UTF32 ((const juce::juce_wchar*) right.c_str()));
+            const auto expected = left.compare (right);
+            const auto got = l.compare (r);
+            EXPECT_EQ (got < 0, expected < 0) << l << " against " << r;
+            EXPECT_EQ (got == 0, expected == 0) << l << " against " << r;
+        }
+    }
+}
+
 TEST (FrameworkString, FilesNamedSoKeepTheirNamesAndOpen)
 {
     NotTextFolder scratch;
