@@ -19,6 +19,10 @@ namespace
     {
         const char* what;
         std::string bytes;
+        // The framework decodes a stray continuation byte as the character of
+        // its low bits, so AF reads as "/" and AE as "." wherever a path is
+        // taken apart by its characters: such a name does not stay one name.
+        bool readsAsPath = false;
     };
 
     // Byte sequences that are not UTF-8, each as text of its own; longer ones
@@ -48,6 +52,9 @@ namespace
             { "an overlong letter in two bytes", "B\xc1\xa1llad" },
             { "an overlong letter in four bytes", "B\xf0\x80\x81\xa1llad" },
             { "continuation bytes first", "\x80\x80\x80tail" },
+            { "a run of stray continuation bytes (Latin-1 \"\xc2\xa9\" 64 times)", "x" + std::string (64, '\xa9') },
+            { "Latin-1 \"\xc2\xae\xc2\xaf\" (AE AF), which decode as \"./\"", "name \xae\xaf", true },
+            { "Latin-1 \"\xc2\xa9\" then only spaces", "\xa9  " },
         };
     }
 
@@ -146,7 +153,16 @@ TEST (FrameworkString, WalksAndPartsOfSuchTextStayWithinItsBytes)
             ++walked;
         }
 
-        EXPECT_LE ((int) length, walked);
+        EXPECT_EQ ((int) length, walked) << "the length counts what a walk reaches";
+
+        // A walk back steps over the very characters a walk forwards did.
+        std::vector<const char*> starts;
+        for (auto p = s.getCharPointer(); ! p.isEmpty(); ++p)
+            starts.push_back (p.getAddress());
+
+        auto back = s.getCharPointer().findTerminatingNull();
+        for (auto start = starts.rbegin(); start != starts.rend(); ++start)
+            EXPECT_EQ ((const void*) (--back).getAddress(), (const void*) *start);
 
         {
             // Indexing past a byte that decodes to zero is a slip the framework
@@ -186,7 +202,10 @@ TEST (FrameworkString, WalksAndPartsOfSuchTextStayWithinItsBytes)
         EXPECT_EQ ((juce::StringArray { s, s }.joinIntoString ("/").getNumBytesAsUTF8()), 2 * c.bytes.size() + 1);
 
         EXPECT_LE (std::char_traits<char16_t>::length ((const char16_t*) s.toUTF16().getAddress()), c.bytes.size());
-        EXPECT_LE (std::wcslen (s.toWideCharPointer()), c.bytes.size());
+        EXPECT_LE (std::char_traits<char32_t>::length ((const char32_t*) s.toUTF32().getAddress()), (size_t) walked);
+        EXPECT_LE (std::wcslen (s.toWideCharPointer()), (size_t) walked);
+        EXPECT_TRUE (c.bytes.rfind (bytesOf (s.trimEnd()), 0) == 0) << "trimming the end leaves the start";
+        EXPECT_EQ (bytesOf (s.trimEnd()).size(), c.bytes.find_last_not_of (' ') + 1);
     }
 }
 
@@ -250,6 +269,15 @@ TEST (FrameworkString, FilesNamedSoKeepTheirNamesAndOpen)
         ASSERT_TRUE (badnames::writeFile (badnames::join (scratch.path, name), content));
 
         const juce::File file (scratch.folder.getFullPathName() + "/" + frameworkText (name));
+
+        if (c.readsAsPath)
+        {
+            // Taken apart at the "/" it reads, the path's "." parts were
+            // copied with a negative length; it must stay within its bytes.
+            EXPECT_TRUE (isSliceOf (bytesOf (file.getFileName()), name));
+            EXPECT_TRUE (file.existsAsFile());
+            continue;
+        }
 
         EXPECT_EQ (bytesOf (file.getFileName()), name);
         EXPECT_EQ (bytesOf (file.getFileNameWithoutExtension()), c.bytes);
