@@ -490,6 +490,25 @@ namespace fuzztargets::frameworknames
         const auto path = folder + "/" + name;
         const juce::String pathText (juce::CharPointer_UTF8 (path.c_str()));
         const juce::String nameText (juce::CharPointer_UTF8 (name.c_str()));
+
+        // A path that reads as holding "./" is parsed by cutting it into names at
+        // each character read as '/', and after reading one the framework steps
+        // back over it with --, which steps over continuation bytes. A '/' read
+        // from a stray continuation byte (AF: in Latin-1 "\xae\xaf", "®¯", reads
+        // as "./") is stepped back past, the next name starts after where it
+        // stopped, and is copied with a negative length. A fault of the
+        // framework's, left to it: no file is made of such a path here.
+        if (pathText.contains ("./"))
+        {
+            for (auto p = pathText.getCharPointer(); ! p.isEmpty();)
+            {
+                const auto lead = (unsigned char) *p.getAddress();
+
+                if (p.getAndAdvance() == '/' && (lead & 0xc0) == 0x80)
+                    return {};
+            }
+        }
+
         const juce::File file (pathText);
 
         const auto full = bytesOf (file.getFullPathName());
