@@ -529,9 +529,6 @@ namespace fuzztargets::frameworknames
                 juce::ignoreUnused (file.hasFileExtension (extensions));
         }
 
-        const juce::File folderFile (juce::String (juce::CharPointer_UTF8 (folder.c_str())));
-        const auto child = bytesOf (folderFile.getChildFile (nameText).getFullPathName());
-
         // The separator is read by decoding: an overlong '/' (C0 AF) or a stray
         // continuation byte such as AF reads as one. Such a name is a path to
         // the framework, and "." or ".." one step of it.
@@ -541,11 +538,18 @@ namespace fuzztargets::frameworknames
         if (oneName && (full != path || fileName != name || parent != folder))
             return "the file of the path " + describe (path) + " is " + describe (full) + ", named " + describe (fileName);
 
-        // A child's name that reads as starting with '~' or '.' is a path of the
-        // user's home or one relative to the folder.
-        const auto first = nameText.getCharPointer()[0];
+        // A name that reads as starting with '/' or '~' is no child to
+        // getChildFile but a path of its own, the latter below the user's home
+        // (and it asserts on one holding a '\\' before any '/', as on a path
+        // written for another system). One that reads as starting with '.' may
+        // be a step up or a step in place.
+        if (juce::File::isAbsolutePath (nameText))
+            return {};
 
-        if (oneName && first != '~' && first != '.' && child != path)
+        const juce::File folderFile (juce::String (juce::CharPointer_UTF8 (folder.c_str())));
+        const auto child = bytesOf (folderFile.getChildFile (nameText).getFullPathName());
+
+        if (oneName && nameText.getCharPointer()[0] != '.' && child != path)
             return "the child " + describe (name) + " of " + describe (folder) + " is " + describe (child);
 
         return {};
