@@ -361,7 +361,7 @@ namespace fuzztargets::frameworknames
         }
 
         //======================================================================
-        // Parts. Every start for a name; for a long input, enough of them to
+        // Substrings. Every start for a name; for a long input, enough of them to
         // reach each part of it without making the check quadratic.
         std::vector<int> starts;
 
