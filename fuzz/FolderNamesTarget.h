@@ -13,6 +13,7 @@
 //
 //     <folder>/<name>                       a file
 //     <folder>/<name>.sng                   a document
+//     <folder>/<name>.mid                   a file a "*.mid" wildcard takes
 //     <folder>/folders/<name>/              a folder in the tree
 //     <folder>/folders/<name>/<name>.sng    a document inside it
 //     <folder>/folders/<name>/<name>/       a folder below that
@@ -25,6 +26,11 @@
 // exceeds the documents on disk; the backup step removes nothing but documents
 // directly in its folder, and still writes its backup.
 //
+// The framework itself meets the same names: its folder iterator makes a string
+// of each, for the font scan and the file chooser. So the folder is also listed
+// through that iterator, and the whole input and each name are made into the
+// framework's strings and files, whose promises FrameworkNames.h checks.
+//
 // Everything on disk is made, read and removed here by its bytes, never through
 // the framework's strings. Message thread.
 
@@ -35,6 +41,8 @@
 #include "mainwindow/DocumentFolderRules.h"
 #include "mainwindow/FileSaver.h"
 #include "model/DocumentInterfaces.h"
+
+#include "FrameworkNames.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -61,6 +69,7 @@ namespace fuzztargets
         constexpr size_t maxNames = 32;
 
         inline const std::string documentExtension { ".sng" };
+        inline const std::string midiExtension { ".mid" };
         inline const std::string foldersName { "folders" };
         inline const char* const documentText = "<Pulsewright xmlver=\"1\"/>";
 
@@ -95,14 +104,20 @@ namespace fuzztargets
             return names;
         }
 
-        // The document of that name: the name itself when it is one, or else
-        // with the extension added (cut first to leave it room).
-        inline std::string documentNameFor (const std::string& name)
+        // The name with the extension added (cut first to leave it room), or the
+        // name itself when it already ends in it.
+        inline std::string nameWithExtension (const std::string& name, const std::string& extension)
         {
-            if (endsWith (name, documentExtension))
+            if (endsWith (name, extension))
                 return name;
 
-            return name.substr (0, maxNameBytes - documentExtension.size()) + documentExtension;
+            return name.substr (0, maxNameBytes - extension.size()) + extension;
+        }
+
+        // The document of that name.
+        inline std::string documentNameFor (const std::string& name)
+        {
+            return nameWithExtension (name, documentExtension);
         }
 
         inline void makeFile (const std::string& path)
@@ -185,27 +200,8 @@ namespace fuzztargets
             JUCE_DECLARE_NON_COPYABLE (ScratchFolder)
         };
 
-        inline std::string bytesOf (const juce::String& text)
-        {
-            return text.toStdString();
-        }
-
-        inline juce::String describe (const std::string& bytes)
-        {
-            juce::String text;
-
-            for (auto c : bytes)
-            {
-                const auto byte = (unsigned char) c;
-
-                if (byte >= 0x20 && byte < 0x7f && byte != '\\')
-                    text << (char) byte;
-                else
-                    text << "\\x" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2);
-            }
-
-            return "\"" + text + "\"";
-        }
+        using frameworknames::bytesOf;
+        using frameworknames::describe;
 
         // Takes every file for a document: what the listing shows is then its own
         // doing, not the document test's.
@@ -305,12 +301,32 @@ namespace fuzztargets
             const auto& top = scratch.path;
             const auto folders = top + "/" + foldersName;
             makeFolder (folders);
+            const auto names = namesIn (data, size);
 
-            for (const auto& name : namesIn (data, size))
+            // The framework's strings and files, of the whole input and of each name.
+            const std::string input (reinterpret_cast<const char*> (data), size);
+
+            if (auto problem = frameworknames::checkText (input, true); problem.isNotEmpty())
+                return problem;
+
+            if (auto problem = frameworknames::checkFileOf (top, input); problem.isNotEmpty())
+                return problem;
+
+            for (const auto& name : names)
+            {
+                if (auto problem = frameworknames::checkText (name, false); problem.isNotEmpty())
+                    return problem;
+
+                if (auto problem = frameworknames::checkFileOf (top, name); problem.isNotEmpty())
+                    return problem;
+            }
+
+            for (const auto& name : names)
             {
                 const auto document = documentNameFor (name);
                 makeFile (top + "/" + name);
                 makeFile (top + "/" + document);
+                makeFile (top + "/" + nameWithExtension (name, midiExtension));
 
                 const auto inner = folders + "/" + name;
 
@@ -326,6 +342,9 @@ namespace fuzztargets
 
             // The folder's own path was made here from HOME: text the framework takes.
             const juce::File folder (juce::String::fromUTF8 (top.c_str(), (int) top.size()));
+
+            if (auto problem = frameworknames::checkListings (folder, top, before); problem.isNotEmpty())
+                return problem;
 
             if (auto problem = checkListing (folder, top, glancer); problem.isNotEmpty())
                 return problem;

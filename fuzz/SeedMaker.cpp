@@ -224,6 +224,18 @@ int main (int argc, char** argv)
             names ("latin1.names", "caf\xe9.sng/\xe9t\xe9");
             names ("line-feed.names", "two\nlines.sng/\r\n");
             names ("zero-width.names", "zw\xe2\x80\x8cnj.sng/zw\xe2\x80\x8dj");
+            // Names from systems that write Latin-1 and CP1252, and the other
+            // kinds of bytes that are not UTF-8, one kind a seed: the framework's
+            // strings are made of each (FrameworkNames.h).
+            names ("latin1-a-la-claire-fontaine.names", "\xc0 la claire fontaine");
+            names ("latin1-voila-remix.names", "Voil\xe0 - remix");
+            names ("cp1252-euro-jingle.names", "5\x80 jingle - take 2");
+            names ("encoded-zero-then-240-letters.names", "x\xe0\x80\x80" + std::string (240, 'a'));
+            names ("lone-lead-bytes-then-text.names", "\x80" "abc/\xc0 la/\xe0 la/\xf0 fin");
+            names ("cut-off-sequences.names", "cut\xe2\x82/Voil\xe0/end\xf0");
+            names ("past-the-last-code-point.names", "big\xf4\x90\x80\x80");
+            names ("surrogate.names", "sur\xed\xa0\x80");
+            names ("overlong-letter-in-four-bytes.names", "B\xf0\x80\x81\xa1llad");
             // 255 bytes, the longest a name may be; the second one is cut in the
             // middle of a character to fit.
             std::string accented;
