@@ -114,9 +114,7 @@ namespace fuzztargets::frameworknames
     // Some of the framework's debug assertions are raised on purpose here. Two
     // guard against slips of a caller that these checks make by design: a length
     // handed to String::fromUTF8() over bytes that are not UTF-8, and a string
-    // indexed past a character that decodes to zero (File::hasFileExtension does
-    // that itself for such names). A third is the mark of a fault of the
-    // framework's that is known and left to it (see checkText's trimEnd).
+    // indexed past a character that decodes to zero.
     //
     // While one of these lives, the assertions it names, and no others, are let
     // through: every other one still reaches the handler installed before it
@@ -132,7 +130,6 @@ namespace fuzztargets::frameworknames
         {
             lengthOverBytesThatAreNotUtf8 = 1,
             indexPastACharacterThatDecodesToZero = 2,
-            stepFromTheZeroBeforeAString = 4,
 
             callersSlips = lengthOverBytesThatAreNotUtf8 | indexPastACharacterThatDecodesToZero
         };
@@ -200,7 +197,6 @@ namespace fuzztargets::frameworknames
                     { lengthOverBytesThatAreNotUtf8, [] { juce::ignoreUnused (juce::String::fromUTF8 ("\x80", 1)); } },
                     { indexPastACharacterThatDecodesToZero,
                       [] { juce::ignoreUnused (juce::String (juce::CharPointer_UTF8 ("x\xe0\x80\x80y"))[2]); } },
-                    { stepFromTheZeroBeforeAString, [] { auto end = juce::CharPointer_UTF8 (""); ++end; } },
                 };
 
                 std::vector<Site> found;
@@ -400,21 +396,11 @@ namespace fuzztargets::frameworknames
                 return what() + " without its last " + juce::String (count) + " characters is " + describe (dropped);
         }
 
-        {
-            // Text of one to three continuation bytes and nothing after them but
-            // spaces (such as a Latin-1 name of one character from A0 to BF:
-            // "\xa9", a copyright sign) is walked back past its start by trimEnd:
-            // the framework's -- has no start to stop at. It reads the byte before the text, within
-            // the string's own allocation and so unseen by the sanitizer, steps
-            // forward from the zero it finds there (the assertion let through
-            // here) and returns an empty string. A fault of the framework's, left
-            // to it; the result must still be part of the bytes.
-            const auto continuationFirst = ! text.empty() && ((unsigned char) text[0] & 0xc0) == 0x80;
-            const ScopedKnownSlips slips (continuationFirst ? ScopedKnownSlips::stepFromTheZeroBeforeAString : 0);
-
-            if (const auto trimmed = bytesOf (s.trimEnd()); ! startsWith (text, trimmed))
-                return what() + " trimmed at its end is " + describe (trimmed);
-        }
+        // Trimming walks back from the end, also over text that starts with
+        // stray continuation bytes ("\xa9  ", a Latin-1 copyright sign): it
+        // keeps the start, and never steps before it.
+        if (const auto trimmed = bytesOf (s.trimEnd()); ! startsWith (text, trimmed))
+            return what() + " trimmed at its end is " + describe (trimmed);
 
         juce::ignoreUnused (s.toLowerCase(), s.hash(), s.hashCode64(), s.getLastCharacter());
 
@@ -459,22 +445,15 @@ namespace fuzztargets::frameworknames
             if (units16 > text.size())
                 return what() + " in UTF-16 takes more units than it has bytes";
 
-            // UTF-32 (and so the wide characters here) is sized by length(),
-            // which takes a byte from 80 on together with every continuation
-            // byte after it for one character, but written a unit for each
-            // character decoding finds, and decoding takes a stray continuation
-            // byte for a character of its own: text with more decoded characters
-            // than length() counts ("caf" and a run of 82 bytes) is written past
-            // its buffer. A fault of the framework's, left to it; the program
-            // makes no UTF-32 of names.
-            if (decoded <= length)
-            {
-                const auto units32 = std::char_traits<char32_t>::length (reinterpret_cast<const char32_t*> (s.toUTF32().getAddress()));
-                const auto wide = std::wcslen (s.toWideCharPointer());
+            // UTF-32 (and so the wide characters here) is sized by length() and
+            // written a unit for each character decoding finds: the two count
+            // the same steps, or a copy of a run of stray continuation bytes
+            // runs past its buffer.
+            const auto units32 = std::char_traits<char32_t>::length (reinterpret_cast<const char32_t*> (s.toUTF32().getAddress()));
+            const auto wide = std::wcslen (s.toWideCharPointer());
 
-                if (units32 > text.size() || wide > text.size() || (utf8 && units32 != codePoints))
-                    return what() + " in UTF-32 takes more units than it has bytes, or for UTF-8 not one unit a character";
-            }
+            if (units32 > (size_t) length || wide > (size_t) length || (utf8 && units32 != codePoints))
+                return what() + " in UTF-32 takes more units than it has characters, or for UTF-8 not one unit a character";
         }
 
         return {};
@@ -490,24 +469,6 @@ namespace fuzztargets::frameworknames
         const auto path = folder + "/" + name;
         const juce::String pathText (juce::CharPointer_UTF8 (path.c_str()));
         const juce::String nameText (juce::CharPointer_UTF8 (name.c_str()));
-
-        // A path that reads as holding "./" is parsed by cutting it into names at
-        // each character read as '/', and after reading one the framework steps
-        // back over it with --, which steps over continuation bytes. A '/' read
-        // from a stray continuation byte (AF: in Latin-1 "\xae\xaf", "®¯", reads
-        // as "./") is stepped back past, the next name starts after where it
-        // stopped, and is copied with a negative length. A fault of the
-        // framework's, left to it: no file is made of such a path here.
-        if (pathText.contains ("./"))
-        {
-            for (auto p = pathText.getCharPointer(); ! p.isEmpty();)
-            {
-                const auto lead = (unsigned char) *p.getAddress();
-
-                if (p.getAndAdvance() == '/' && (lead & 0xc0) == 0x80)
-                    return {};
-            }
-        }
 
         const juce::File file (pathText);
 
@@ -568,10 +529,8 @@ namespace fuzztargets::frameworknames
     //    skipped too, and a folder named so is never entered.
     //  - It joins a folder's path and the names in it with the separator unless
     //    it reads the path as ending in one already, by decoding its last
-    //    character backwards. A folder named with one to three continuation
-    //    bytes ("\xa9", a Latin-1 copyright sign) reads so, since the walk back
-    //    steps over them to the separator before them; so does one whose last
-    //    character decodes to '/' (an overlong C0 AF). The files in it are listed
+    //    character. A folder whose last character decodes to '/' reads so: a
+    //    stray AF (a Latin-1 macron, "\xc2\xaf") or an overlong C0 AF. The files in it are listed
     //    glued to its name, as paths that name nothing or something else, and
     //    nothing below it is reached but by such a path.
     inline juce::String checkListings (const juce::File& folder, const std::string& top,
