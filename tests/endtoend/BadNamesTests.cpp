@@ -173,10 +173,10 @@ TEST_F (EndToEndBadNames, TheProgramStartsAndItsFileDialogListsTheDocumentsBesid
 
     appdriver::AppSession app (*display, binary, home);
     app.consoleFile = work.getChildFile ("console.txt");
-    juce::String why;
-    ASSERT_TRUE (app.start (60000, why)) << why;
-    ASSERT_TRUE (app.waitUntilSettled());
-    ASSERT_TRUE (app.findMainWindow().has_value());
+    startAndSettle (app);
+
+    if (HasFatalFailure())
+        return;
     picture (app.shot(), "started");
 
     LayoutTwin twin (app.getBounds());
@@ -221,10 +221,10 @@ TEST_F (EndToEndBadNames, TheProgramStartsAndStaysUpWithSuchNamesAmongTheUsersFo
 
     appdriver::AppSession app (*display, binary, home);
     app.consoleFile = work.getChildFile ("console.txt");
-    juce::String why;
-    ASSERT_TRUE (app.start (60000, why)) << why;
-    ASSERT_TRUE (app.waitUntilSettled());
-    ASSERT_TRUE (app.findMainWindow().has_value());
+    startAndSettle (app);
+
+    if (HasFatalFailure())
+        return;
     picture (app.waitForStillImage(), "started");
 
     // A new document that was never changed: closing the window ends the program.
@@ -265,17 +265,10 @@ TEST_F (EndToEndBadNames, TheImportChooserOpensAFolderOfSuchNamesAndImportsTheGo
     const auto home = work.getChildFile ("home");
     appdriver::AppSession app (*display, binary, home);
     app.consoleFile = work.getChildFile ("console.txt");
-    juce::String why;
-    ASSERT_TRUE (app.start (60000, why)) << why;
+    startAndSettle (app);
 
-    // The window may still move once after it first shows.
-    {
-        ASSERT_TRUE (app.waitUntilSettled());
-        const auto window = app.findMainWindow();
-        ASSERT_TRUE (window.has_value());
-        settled (*window);
-        ASSERT_TRUE (app.findMainWindow().has_value());
-    }
+    if (HasFatalFailure())
+        return;
 
     LayoutTwin twin (app.getBounds());
     auto& editor = twin.editor();

@@ -232,18 +232,11 @@ TEST_F (EndToEndClosedWindows, NothingOfADialogStaysOnTheMainWindowOnceItClosesW
     writeMidiFile (riff);
 
     appdriver::AppSession app (*display, binary, work.getChildFile ("home"));
-    juce::String why;
-    ASSERT_TRUE (app.start (60000, why)) << why;
+    // The twin takes the window's place once the program has settled.
+    startAndSettle (app);
 
-    // The window may still move once after it first shows: the twin takes its
-    // place once the program has settled and the window stays.
-    {
-        ASSERT_TRUE (app.waitUntilSettled());
-        const auto window = app.findMainWindow();
-        ASSERT_TRUE (window.has_value());
-        settled (*window);
-        ASSERT_TRUE (app.findMainWindow().has_value());
-    }
+    if (HasFatalFailure())
+        return;
 
     LayoutTwin twin (app.getBounds());
     auto& editor = twin.editor();

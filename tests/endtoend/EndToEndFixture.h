@@ -122,6 +122,19 @@ protected:
     // The window where it finally stands, once it has been drawn there and holds
     // still (a dialog may be moved just after it is mapped); its picture goes to
     // `shown` when given.
+    // Starts the program and waits until its main window has shown and stays
+    // where it is: it may still move once after it first shows.
+    void startAndSettle (appdriver::AppSession& app)
+    {
+        juce::String why;
+        ASSERT_TRUE (app.start (60000, why)) << why;
+        ASSERT_TRUE (app.waitUntilSettled());
+        const auto window = app.findMainWindow();
+        ASSERT_TRUE (window.has_value());
+        settled (*window);
+        ASSERT_TRUE (app.findMainWindow().has_value());
+    }
+
     xserver::WindowInfo settled (const xserver::WindowInfo& window, juce::Image* shown = nullptr)
     {
         auto latest = window;
