@@ -8,6 +8,7 @@
 #include <JuceHeader.h>
 
 #include "common/AppDriver.h"
+#include "common/FindDescendant.h"
 #include "common/LayoutTwin.h"
 
 #include <functional>
@@ -18,21 +19,7 @@ class ImportChooserTwin;
 
 namespace appsteps
 {
-    // The first descendant of that type, depth first.
-    template <typename ComponentType>
-    ComponentType* findDescendant (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* found = dynamic_cast<ComponentType*> (child))
-                return found;
-
-            if (auto* found = findDescendant<ComponentType> (*child))
-                return found;
-        }
-
-        return nullptr;
-    }
+    using guitest::findDescendant;
 
     void forEachDescendant (juce::Component& parent, const std::function<void (juce::Component&)>& visit);
 

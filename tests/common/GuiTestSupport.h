@@ -12,6 +12,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "common/FindDescendant.h"
 #include "common/TestSupport.h"
 
 #include <cstdlib>

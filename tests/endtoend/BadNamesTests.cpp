@@ -177,6 +177,7 @@ TEST_F (EndToEndBadNames, TheProgramStartsAndItsFileDialogListsTheDocumentsBesid
 
     if (HasFatalFailure())
         return;
+
     picture (app.shot(), "started");
 
     LayoutTwin twin (app.getBounds());
@@ -225,6 +226,7 @@ TEST_F (EndToEndBadNames, TheProgramStartsAndStaysUpWithSuchNamesAmongTheUsersFo
 
     if (HasFatalFailure())
         return;
+
     picture (app.waitForStillImage(), "started");
 
     // A new document that was never changed: closing the window ends the program.
@@ -405,15 +407,13 @@ TEST_F (EndToEndBadNames, ThePlugInsEditorOpensInAHostWithSuchNamesAmongTheUsers
 
     const auto console = work.getChildFile ("host-console.txt");
     appdriver::Program host;
-    ASSERT_TRUE (startPluginHost (host, work.getChildFile ("state.bin"), console));
-
-    const auto window = waitForPluginHostWindow (host);
-    ASSERT_TRUE (window.has_value())
-        << "the host showed the editor (" << host.describeExit() << "):\n" << console.loadFileAsString();
-
-    ASSERT_TRUE (appdriver::waitUntilSettled (host.getPid()));
+    xserver::WindowInfo shown;
     juce::Image opened;
-    const auto shown = settled (*window, &opened);
+    openPluginEditor (host, console, shown, opened);
+
+    if (HasFatalFailure())
+        return;
+
     EXPECT_TRUE (appdriver::looksDrawn (opened)) << "the editor was drawn";
     picture (opened, "opened");
 

@@ -338,15 +338,13 @@ TEST_F (EndToEndClosedWindows, NothingOfTheColourDialogStaysOnThePlugInsEditorIn
     const auto console = work.getChildFile ("host-console.txt");
 
     appdriver::Program host;
-    ASSERT_TRUE (startPluginHost (host, work.getChildFile ("state.bin"), console));
-
-    const auto window = waitForPluginHostWindow (host);
-    ASSERT_TRUE (window.has_value())
-        << "the host showed the editor (" << host.describeExit() << "):\n" << console.loadFileAsString();
-
-    ASSERT_TRUE (appdriver::waitUntilSettled (host.getPid()));
+    xserver::WindowInfo settledWindow;
     juce::Image opened;
-    const auto settledWindow = settled (*window, &opened);
+    openPluginEditor (host, console, settledWindow, opened);
+
+    if (HasFatalFailure())
+        return;
+
     ASSERT_TRUE (appdriver::looksDrawn (opened)) << "the editor was drawn";
 
     // The same editor in this process, at the window's size, says where things are.

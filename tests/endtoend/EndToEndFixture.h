@@ -114,6 +114,22 @@ protected:
         }, timeoutMs);
     }
 
+    // Starts the test host with the plug-in's editor and waits until the host
+    // is done bringing it up and its window holds still: where it stands goes
+    // to `shown`, its picture to `opened`.
+    void openPluginEditor (appdriver::Program& host, const juce::File& console,
+                           xserver::WindowInfo& shown, juce::Image& opened)
+    {
+        ASSERT_TRUE (startPluginHost (host, work.getChildFile ("state.bin"), console));
+
+        const auto window = waitForPluginHostWindow (host);
+        ASSERT_TRUE (window.has_value())
+            << "the host showed the editor (" << host.describeExit() << "):\n" << console.loadFileAsString();
+
+        ASSERT_TRUE (appdriver::waitUntilSettled (host.getPid()));
+        shown = settled (*window, &opened);
+    }
+
     static juce::Rectangle<int> boundsOf (const xserver::WindowInfo& w)
     {
         return { w.x, w.y, w.width, w.height };

@@ -47,21 +47,6 @@ namespace
         return count;
     }
 
-    template <typename ComponentType>
-    ComponentType* findInside (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* found = dynamic_cast<ComponentType*> (child))
-                return found;
-
-            if (auto* found = findInside<ComponentType> (*child))
-                return found;
-        }
-
-        return nullptr;
-    }
-
     // good.mid and the bad names beside it, in a folder of the test home.
     class ImportChooserOverBadNames : public ::testing::Test
     {
@@ -116,7 +101,7 @@ namespace
                                                                 juce::Colours::darkgrey, &holder);
             box->setBounds (holder.getLocalBounds());
 
-            list = findInside<juce::FileListComponent> (browser);
+            list = guitest::findDescendant<juce::FileListComponent> (browser);
             findOpenButton();
         }
 
